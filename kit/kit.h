@@ -1,0 +1,103 @@
+// Our graphics kit: the visible screen (layer 0) and the off-screen layers,
+// each 320 x 200 colour indices; the 256-colour palette (components 0..63);
+// layer copy and clear, lines, filled boxes, block copy, palette step, image
+// loading and text in the PC's 8 x 8 code page 437 font.
+//
+// Drawing operations never write outside a layer, whatever they are given.
+// The block copy obeys the program-wide put mode of picture/picture.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture/picture.h"
+
+namespace qv::kit {
+
+using Palette = std::array<std::uint8_t, 768>;
+
+// Image load results.
+inline constexpr std::int16_t kImageOk = 0;
+inline constexpr std::int16_t kImageCannotOpen = 1;
+inline constexpr std::int16_t kImageReadError = 2;
+inline constexpr std::int16_t kImageUnknownFormat = 3;
+
+class Kit {
+ public:
+  Kit();
+  ~Kit();
+  Kit(const Kit&) = delete;
+  Kit& operator=(const Kit&) = delete;
+
+  // Starts the kit with `layers` off-screen layers (1..layers) besides layer 0.
+  // 0 on success; 1 "386 or better CPU not found", 2 "No EMM driver detected",
+  // 3 "Not enough free EMS memory". On this host start succeeds unless a
+  // failure was requested with failNextStart (for tests).
+  std::int16_t start(std::int16_t layers, std::int16_t soundSlots, std::int16_t extraMemory);
+  void failNextStart(std::int16_t code);
+  // The text of the last failure, trailing blanks removed ("" when none).
+  std::string errorText() const;
+  // Releases the layers; harmless when never started and when called twice.
+  void shutDown();
+  bool started() const;
+  // Switches to the 320 x 200 x 256 mode: layer 0 and the palette are shown.
+  void graphicsMode();
+  bool inGraphicsMode() const;
+
+  // Layer n (0 the screen), or nullptr when it does not exist.
+  std::uint8_t* layer(int n);
+  const std::uint8_t* layer(int n) const;
+  int layerCount() const;  // including layer 0; 0 when not started
+
+  void copyLayer(int source, int destination);
+  void clearLayer(int n);
+  // Both end points drawn; clipped pixel by pixel.
+  void line(int n, int x1, int y1, int x2, int y2, std::uint8_t colour);
+  // Columns x1..x2 of rows y1..y2; the part outside the layer is not drawn.
+  void box(int n, int x1, int y1, int x2, int y2, std::uint8_t colour);
+  // The rectangle x1..x2, y1..y2 of layer `source` lands with its top-left
+  // corner at (x, y) of `destination`; clipped to both layers; colour 0 skipped
+  // in transparent put mode.
+  void blockCopy(int source, int x1, int y1, int x2, int y2, int destination, int x, int y);
+
+  void setPalette(const Palette& palette);
+  const Palette& shownPalette() const;
+  // Every component of every shown entry moves one unit toward (r, g, b).
+  void paletteStep(int r, int g, int b);
+
+  // Prints code page 437 bytes in the 8 x 8 font at (x, y): only set pixels
+  // are drawn, 8 pixels per character, clipped.
+  void print(int n, std::string_view cp437Text, int x, int y, std::uint8_t colour);
+
+  // Loads an image (BMP, PCX or memory dump, told by its first byte) onto
+  // layer n at (x, y) and its colours into `palette`. Result kImage*; width
+  // and height of the image. A refused file leaves the layer and palette
+  // untouched. `file` may be nullptr (cannot open); it is read, not closed.
+  std::int16_t loadImage(int n, int x, int y, std::FILE* file, Palette& palette,
+                         std::int16_t& width, std::int16_t& height);
+  std::int16_t loadImage(int n, int x, int y, std::span<const std::uint8_t> bytes,
+                         Palette& palette, std::int16_t& width, std::int16_t& height);
+
+  // Called after every operation that changes what the screen shows through
+  // the kit (a copy or clear of layer 0, setting or stepping the palette,
+  // entering graphics mode). The host uses it to present the screen.
+  void setScreenHook(std::function<void()> hook);
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// Turns UTF-8 text into code page 437 bytes ('?' for characters it lacks).
+std::string toCp437(std::string_view utf8);
+
+// The 8 x 8 glyph of a code page 437 character: 8 rows, top first, bit 7 leftmost.
+const std::array<std::uint8_t, 8>& glyph(std::uint8_t ch);
+
+}  // namespace qv::kit
