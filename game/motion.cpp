@@ -1,0 +1,5 @@
+// Placeholder until the motion step lands.
+#include "game/stages.h"
+namespace qv::game {
+void motionStep(Race&) {}
+}  // namespace qv::game

@@ -1,0 +1,32 @@
+// The stages of a race frame, each a step over the game's state, called by the
+// race loop in frame order:
+//   1 controlStage      controls, gear band tone, Esc test
+//   2 checkpointStep    checkpoints and lap completion
+//   3 groundAndWallStep ground effect, animationUpdate, dirt stage, walls
+//   4 soundStage        the frame's tone on the speaker
+//   5 motionStep        heading history, movement, carries, map edges
+//   6 drawFrame         tiles, car, dashboard, gauges, damage bar, wreckTest,
+//                       texts, copy to the screen
+// The lap clock handler runs for every one-second clock event, delivered at the
+// head of each race frame.
+#pragma once
+
+#include "game/race.h"
+
+namespace qv::game {
+
+void controlStage(Game& g);
+void checkpointStep(Game& g);
+void groundAndWallStep(Game& g);
+void animationUpdate(Race& r);
+void soundStage(Game& g);
+void motionStep(Race& r);
+void drawFrame(Game& g);
+void wreckTest(Game& g);
+void lapClockHandler(Race& r);
+
+// The two-digit clock text: "0" and the digit below 10, else the last two
+// characters of the decimal text (7 -> "07", 123 -> "23").
+ShortText twoDigits(std::int16_t v);
+
+}  // namespace qv::game
