@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace qv {
 
@@ -31,7 +32,9 @@ PutMode putMode();
 int pictureWidth(std::span<const std::uint8_t> picture);
 int pictureHeight(std::span<const std::uint8_t> picture);
 // Bytes a picture of w x h needs: 4 + w * h.
-constexpr std::size_t pictureBytes(int w, int h) { return 4 + static_cast<std::size_t>(w) * h; }
+constexpr std::size_t pictureBytes(int w, int h) {
+  return 4 + static_cast<std::size_t>(w) * h;
+}
 
 // Grabs the rectangle x1..x2, y1..y2 (ends included) of a layer into a picture
 // buffer. Grab does not clip: a rectangle that is not inside the layer, or a
@@ -54,5 +57,49 @@ const std::array<std::int16_t, 256>& cosineTable();
 // (returns false, nothing drawn).
 bool drawRotated(std::uint8_t* layer, std::int16_t x, std::int16_t y,
                  std::span<const std::uint8_t> picture, std::int16_t angle, std::int16_t zoom);
+
+// A picture turned once, at set-up, for the four quarter turns (angles 0, 64,
+// 128 and 192, and every angle equal to one of them modulo 256) at one zoom, so
+// that the race's tiles are drawn as clipped row copies instead of being
+// sampled pixel by pixel. draw gives exactly the pixels of drawRotated with the
+// same picture, angle and zoom, in either put mode; angles that are not quarter
+// turns are drawn by drawRotated on the copy of the picture kept here.
+//
+// prepare allocates (once per picture, at set-up); draw never allocates.
+class PreparedPicture {
+ public:
+  // Copies and turns the picture. Refuses a zoom below 1 (returns false and
+  // then holds nothing, like a default-constructed one, which draws nothing).
+  bool prepare(std::span<const std::uint8_t> picture, std::int16_t zoom);
+
+  bool isPrepared() const { return zoom_ >= 1; }
+  int width() const { return w_; }
+  int height() const { return h_; }
+  std::int16_t zoom() const { return zoom_; }
+  // True when draw takes the row-copy path for this angle.
+  bool takesFastPath(std::int16_t angle) const;
+
+  // Same as drawRotated(layer, x, y, picture, angle, zoom()) on the prepared
+  // picture; returns false (nothing drawn) when nothing is prepared.
+  bool draw(std::uint8_t* layer, std::int16_t x, std::int16_t y, std::int16_t angle) const;
+
+ private:
+  struct Span {
+    std::int16_t begin = 0;  // first written box column of the row
+    std::int16_t end = 0;    // one past the last; begin == end: nothing written
+  };
+  struct Quarter {
+    bool ready = false;     // the turned rows are exact (else drawRotated is used)
+    bool fullRows = false;  // every row writes all its w box columns
+  };
+
+  std::vector<std::uint8_t> picture_;  // the copy, in the buffer format
+  std::vector<std::uint8_t> turned_;   // 4 turned boxes of w x h pixels
+  std::vector<Span> spans_;            // 4 x h written spans
+  std::array<Quarter, 4> quarters_{};
+  int w_ = 0;
+  int h_ = 0;
+  std::int16_t zoom_ = 0;
+};
 
 }  // namespace qv::picture
