@@ -1,0 +1,349 @@
+#include "editor/level_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace qv::editor {
+
+namespace {
+
+constexpr int kCells = 64;
+constexpr std::size_t kMaxTokenLength = 32;
+constexpr char kEndOfData = 26;  // Ctrl-Z
+constexpr const char* kInvalidNumericInput = "Invalid numeric input";
+constexpr std::array<const char*, 3> kStartDefaults = {"5", "5", "0"};
+
+// A start text the game and the editor can read back: an optional '-' and
+// at least one decimal digit, nothing else.
+bool isDecimalInteger(const std::string& text) {
+  std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Converts one token to a signed 32-bit integer: an optional '+' or '-', then
+// decimal digits, or hexadecimal digits after "$" or "0x"/"0X". The sign may
+// stand before the hex prefix ("-$1E" is -30). The signed value must fit 32
+// bits, for hexadecimal tokens as for decimal ones.
+bool convertToken(std::string_view token, std::int32_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < token.size() && token[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < token.size() && token[i] == '0' &&
+             (token[i + 1] == 'x' || token[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == token.size()) return false;
+  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  std::int64_t magnitude = 0;
+  for (; i < token.size(); ++i) {
+    const int digit = base == 16 ? hexDigit(token[i])
+                                 : (token[i] >= '0' && token[i] <= '9' ? token[i] - '0' : -1);
+    if (digit < 0) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return false;
+  }
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+// Characters of a whole text held in memory.
+class TextSource {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  // Next character, or -1 at the end. Never fails.
+  int next(std::string& /*error*/) {
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : -1;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+std::string ioErrorMessage(int error);
+
+// Characters of an open file, read in blocks, so that nothing after the last
+// value needed is ever read.
+class FileSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  int next(std::string& error) {
+    if (pos_ == size_) {
+      ssize_t got;
+      do {
+        got = ::read(fd_, buffer_, sizeof buffer_);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        error = ioErrorMessage(errno);
+        return -1;
+      }
+      if (got == 0) return -1;
+      size_ = static_cast<std::size_t>(got);
+      pos_ = 0;
+    }
+    return static_cast<unsigned char>(buffer_[pos_++]);
+  }
+
+ private:
+  int fd_;
+  char buffer_[65536];
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Splits the characters into tokens: codes 0..32 separate, the end or a
+// Ctrl-Z ends the data, a token is at most 32 characters long.
+template <typename Source>
+class Tokens {
+ public:
+  explicit Tokens(Source& source) : source_(source) {}
+
+  // Reads the next value into `value`: 0 once the data has ended. Returns ""
+  // or the failure's message.
+  std::string nextValue(std::int32_t& value) {
+    value = 0;
+    if (ended_) return "";
+    std::string error;
+    char token[kMaxTokenLength];
+    std::size_t length = 0;
+    int c = pending_;
+    pending_ = -2;
+    if (c == -2) c = source_.next(error);
+    while (c >= 0 && c <= 32 && c != kEndOfData) c = source_.next(error);
+    while (c > 32) {
+      if (length == kMaxTokenLength) {
+        pending_ = c;  // the rest of a long run is the next token
+        break;
+      }
+      token[length++] = static_cast<char>(c);
+      c = source_.next(error);
+    }
+    if (!error.empty()) return error;
+    if (c < 0 || c == kEndOfData) ended_ = true;
+    if (length == 0) return "";
+    if (!convertToken(std::string_view(token, length), value)) {
+      value = 0;
+      return kInvalidNumericInput;
+    }
+    return "";
+  }
+
+ private:
+  Source& source_;
+  int pending_ = -2;  // -2: no character held back
+  bool ended_ = false;
+};
+
+template <typename Source>
+std::string parseFrom(Source& source, LevelData& out) {
+  Tokens<Source> tokens(source);
+  std::int32_t value = 0;
+  for (int y = 1; y <= kCells; ++y) {
+    for (int x = 1; x <= kCells; ++x) {
+      if (std::string error = tokens.nextValue(value); !error.empty()) return error;
+      out.kind[x][y] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+  }
+  for (int y = 1; y <= kCells; ++y) {
+    for (int x = 1; x <= kCells; ++x) {
+      if (std::string error = tokens.nextValue(value); !error.empty()) return error;
+      // value / 64 + 1 in floating point, truncated toward zero, low 8 bits.
+      const long double number = static_cast<long double>(value) / 64.0L + 1.0L;
+      const auto whole = static_cast<std::int64_t>(std::trunc(number));
+      out.rotation[x][y] = static_cast<std::uint8_t>(whole & 0xFF);
+    }
+  }
+  for (std::int32_t& start : out.start) {
+    if (std::string error = tokens.nextValue(start); !error.empty()) return error;
+  }
+  return "";
+}
+
+std::string ioErrorMessage(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "File not found";
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+      return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:  // a folder stands where the file should be
+    case ETXTBSY:
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "I/O error %d", error);
+      return text;
+    }
+  }
+}
+
+bool writeAll(int fd, std::string_view bytes, int& error) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+std::atomic<unsigned> temporaryCounter{0};
+
+}  // namespace
+
+void applyStartFieldRule(StartFields& fields) {
+  // Beyond the length limit, a text that is empty or not a decimal integer is
+  // replaced as well: the reader of the editor and of the game would fail on
+  // it, so writing it would produce a level nobody can open.
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].size() > 3 || !isDecimalInteger(fields[i])) fields[i] = kStartDefaults[i];
+  }
+}
+
+std::string formatLevel(const MapLayer& kind, const MapLayer& rotation, const StartFields& fields) {
+  std::string text;
+  text.reserve(2 * kCells * kCells * 4 + 16);
+  char number[16];
+  for (int y = 1; y <= kCells; ++y) {
+    for (int x = 1; x <= kCells; ++x) {
+      const int n = std::snprintf(number, sizeof number, "%d ", int{kind[x][y]});
+      text.append(number, static_cast<std::size_t>(n));
+    }
+  }
+  for (int y = 1; y <= kCells; ++y) {
+    for (int x = 1; x <= kCells; ++x) {
+      const int code = (int{rotation[x][y]} - 1) * 64;
+      const int n = std::snprintf(number, sizeof number, "%d ", code);
+      text.append(number, static_cast<std::size_t>(n));
+    }
+  }
+  text += fields[0];
+  text += ' ';
+  text += fields[1];
+  text += ' ';
+  text += fields[2];
+  return text;
+}
+
+std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& kind,
+                           const MapLayer& rotation, StartFields& fields) {
+  applyStartFieldRule(fields);
+  if (path.empty() || !path.has_filename()) return "Invalid filename";
+  const std::string bytes = formatLevel(kind, rotation, fields);
+
+  // The level is written to a temporary file beside the target and renamed
+  // over it only once complete and on disk, so a failed save never destroys
+  // the level it would have replaced.
+  const std::filesystem::path folder = path.parent_path();
+  bool replacing = false;
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return ioErrorMessage(EISDIR);
+    replacing = true;
+  }
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
+                  temporaryCounter.fetch_add(1));
+    temporary = folder / ("." + path.filename().string() + suffix);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) return ioErrorMessage(errno);
+  }
+  int error = 0;
+  bool ok = writeAll(fd, bytes, error);
+  // A replaced level keeps its permissions; a new one gets the usual ones.
+  if (ok && replacing) (void)::fchmod(fd, existing.st_mode & 07777);
+  if (ok && ::fsync(fd) != 0) {
+    error = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    error = errno;
+    ok = false;
+  }
+  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return ioErrorMessage(error);
+  }
+  // Make the rename itself durable; a folder that cannot be synced does not
+  // undo a save that is already complete.
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return "";
+}
+
+std::string parseLevel(std::string_view text, LevelData& out) {
+  // Read into a scratch copy: a failing value leaves `out` as it was.
+  LevelData scratch = out;
+  TextSource source(text);
+  std::string error = parseFrom(source, scratch);
+  if (error.empty()) out = scratch;
+  return error;
+}
+
+std::string readLevelFile(const std::filesystem::path& path, LevelData& out) {
+  if (path.empty()) return "Invalid filename";
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ioErrorMessage(errno);
+  LevelData scratch = out;
+  auto source = std::make_unique<FileSource>(fd);
+  std::string error = parseFrom(*source, scratch);
+  ::close(fd);
+  if (error.empty()) out = scratch;
+  return error;
+}
+
+}  // namespace qv::editor

@@ -1,0 +1,332 @@
+#include "editor/level_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace qv::editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+MapLayer filled(std::uint8_t value) {
+  MapLayer layer{};
+  for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= 64; ++y) layer[x][y] = value;
+  }
+  return layer;
+}
+
+std::string repeat(std::string_view piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A fresh folder for each test, removed afterwards.
+class LevelFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/qv_level_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST(FormatLevel, FreshMapIsOneLineWithoutTrailingBlank) {
+  const std::string text = formatLevel(filled(1), filled(1), {"1", "1", "0"});
+  EXPECT_EQ(text.size(), 16389u);
+  EXPECT_EQ(text, repeat("1 ", 4096) + repeat("0 ", 4096) + "1 1 0");
+}
+
+TEST(FormatLevel, CellsRowByRowWithXFastestAndSignedRotationCodes) {
+  MapLayer kind = filled(1), rotation = filled(1);
+  kind[2][1] = 7;   // second value
+  kind[1][2] = 30;  // value 65
+  rotation[64][64] = 4;
+  rotation[3][1] = 0;  // only a read file brings it
+  const std::string text = formatLevel(kind, rotation, {"12", "-3", "200"});
+  std::istringstream in(text);
+  std::vector<std::string> tokens;
+  for (std::string t; in >> t;) tokens.push_back(t);
+  ASSERT_EQ(tokens.size(), 8195u);
+  EXPECT_EQ(tokens[1], "7");
+  EXPECT_EQ(tokens[64], "30");
+  EXPECT_EQ(tokens[4096 + 2], "-64");
+  EXPECT_EQ(tokens[8191], "192");
+  EXPECT_EQ(tokens[8192], "12");
+  EXPECT_EQ(tokens[8193], "-3");
+  EXPECT_EQ(tokens[8194], "200");
+}
+
+TEST(StartFieldRule, ReplacesUnreadableTextsByTheFieldDefault) {
+  struct Case {
+    std::string text;
+    bool kept;
+  };
+  const Case cases[] = {{"1234", false}, {"", false},  {"abc", false}, {"-", false}, {"+5", false},
+                        {"1 2", false},  {"-5", true}, {"007", true},  {"0", true},  {"-99", true}};
+  const std::array<std::string, 3> defaults = {"5", "5", "0"};
+  for (const Case& c : cases) {
+    for (int field = 0; field < 3; ++field) {
+      StartFields fields = {"1", "2", "3"};
+      fields[field] = c.text;
+      applyStartFieldRule(fields);
+      EXPECT_EQ(fields[field], c.kept ? c.text : defaults[field]) << '"' << c.text << '"';
+      for (int other = 0; other < 3; ++other) {
+        if (other != field) {
+          EXPECT_EQ(fields[other], std::to_string(other + 1));
+        }
+      }
+    }
+  }
+}
+
+TEST(ParseLevel, ReadsItsOwnOutputWithAnySeparators) {
+  MapLayer kind = filled(3), rotation = filled(2);
+  kind[5][9] = 17;
+  rotation[9][5] = 4;
+  const std::string single = formatLevel(kind, rotation, {"7", "-8", "64"});
+  for (std::string_view separator : {"\r\n", "\n", "\t", "   ", " \x01\x1f "}) {
+    std::string text;
+    for (char c : single) {
+      if (c == ' ') {
+        text += separator;
+      } else {
+        text += c;
+      }
+    }
+    LevelData data;
+    ASSERT_EQ(parseLevel("\n\t " + text + "\r\n", data), "");
+    EXPECT_EQ(data.kind, kind);
+    EXPECT_EQ(data.rotation, rotation);
+    EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{7, -8, 64}));
+  }
+}
+
+TEST(ParseLevel, EndOfFileOrCtrlZEndsTheDataAndMissingValuesReadAsZero) {
+  for (std::string_view text : {"5 6", "5 6\x1a 7 8 9", "5\t6\x1a"}) {
+    LevelData data;
+    data.kind = filled(9);
+    data.start = {4, 4, 4};
+    ASSERT_EQ(parseLevel(text, data), "");
+    EXPECT_EQ(data.kind[1][1], 5);
+    EXPECT_EQ(data.kind[2][1], 6);
+    EXPECT_EQ(data.kind[3][1], 0);
+    EXPECT_EQ(data.kind[64][64], 0);
+    EXPECT_EQ(data.rotation, filled(1));
+    EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{0, 0, 0}));
+  }
+}
+
+TEST(ParseLevel, KindIsTheLowEightBits) {
+  LevelData data;
+  ASSERT_EQ(parseLevel("300 256 -1 30", data), "");
+  EXPECT_EQ(data.kind[1][1], 44);
+  EXPECT_EQ(data.kind[2][1], 0);
+  EXPECT_EQ(data.kind[3][1], 255);
+  EXPECT_EQ(data.kind[4][1], 30);
+}
+
+TEST(ParseLevel, RotationCodeToRotationNumber) {
+  const std::pair<std::int32_t, int> cases[] = {
+      {0, 1},      {63, 1},    {64, 2},         {100, 2},        {127, 2}, {128, 3},
+      {192, 4},    {255, 4},   {256, 5},        {-1, 0},         {-64, 0}, {-127, 0},
+      {-128, 255}, {16383, 0}, {2147483647, 0}, {-2147483648, 1}};
+  for (const auto& [code, number] : cases) {
+    LevelData data;
+    const std::string text = repeat("1 ", 4096) + std::to_string(code);
+    ASSERT_EQ(parseLevel(text, data), "") << code;
+    EXPECT_EQ(data.rotation[1][1], number) << code;
+    EXPECT_EQ(data.rotation[2][1], 1) << code;
+  }
+}
+
+// The start values come back as the integers read, so a single token in the
+// start column's place shows the conversion exactly.
+TEST(ParseLevel, TokenConversion) {
+  const std::pair<std::string_view, std::int32_t> good[] = {{"$1E", 30},
+                                                            {"$1e", 30},
+                                                            {"0x1e", 30},
+                                                            {"0X1E", 30},
+                                                            {"+7", 7},
+                                                            {"-7", -7},
+                                                            {"-$1E", -30},
+                                                            {"+0x10", 16},
+                                                            {"007", 7},
+                                                            {"2147483647", 2147483647},
+                                                            {"-2147483648", -2147483647 - 1},
+                                                            {"$7FFFFFFF", 2147483647},
+                                                            {"-$80000000", -2147483647 - 1},
+                                                            {"0", 0}};
+  for (const auto& [token, value] : good) {
+    LevelData data;
+    ASSERT_EQ(parseLevel(repeat("0 ", 8192) + std::string(token), data), "") << token;
+    EXPECT_EQ(data.start[0], value) << token;
+  }
+  for (std::string_view token : {"abc", "12a", "1.5", "$", "0x", "+", "-", "$G", "--1", "+-1",
+                                 "2147483648", "-2147483649", "$80000000", "$1_0", "99999999999"}) {
+    LevelData data;
+    data.start = {1, 2, 3};
+    EXPECT_EQ(parseLevel(repeat("0 ", 8192) + std::string(token), data), "Invalid numeric input")
+        << token;
+    EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{1, 2, 3})) << token;
+  }
+}
+
+TEST(ParseLevel, LongRunIsCutAfterThirtyTwoCharacters) {
+  const std::string run = std::string(31, '0') + "5" + "00000012";  // 40 characters
+  LevelData data;
+  ASSERT_EQ(parseLevel(run + " 9", data), "");
+  EXPECT_EQ(data.kind[1][1], 5);
+  EXPECT_EQ(data.kind[2][1], 12);
+  EXPECT_EQ(data.kind[3][1], 9);
+}
+
+TEST(ParseLevel, FailureLeavesTheOutputUntouched) {
+  LevelData data;
+  data.kind = filled(9);
+  data.rotation = filled(3);
+  data.start = {1, 2, 3};
+  const LevelData before = data;
+  EXPECT_EQ(parseLevel("1 2 abc 4", data), "Invalid numeric input");
+  EXPECT_EQ(data.kind, before.kind);
+  EXPECT_EQ(data.rotation, before.rotation);
+  EXPECT_EQ(data.start, before.start);
+  // What follows the 8195th value is never looked at.
+  EXPECT_EQ(parseLevel(repeat("1 ", 8195) + "abc", data), "");
+}
+
+TEST_F(LevelFileTest, SaveAppliesTheRuleVisiblyAndRoundTrips) {
+  std::mt19937 random(7);
+  MapLayer kind{}, rotation{};
+  for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= 64; ++y) {
+      kind[x][y] = static_cast<std::uint8_t>(random() % 30 + 1);
+      rotation[x][y] = static_cast<std::uint8_t>(random() % 4 + 1);
+    }
+  }
+  const fs::path path = dir_ / "track.lvl";
+  spit(path, "old contents");
+  StartFields fields = {"12", "", "1234"};
+  ASSERT_EQ(writeLevelFile(path, kind, rotation, fields), "");
+  EXPECT_EQ(fields, (StartFields{"12", "5", "0"}));
+  EXPECT_EQ(slurp(path), formatLevel(kind, rotation, fields));
+  EXPECT_EQ(entries(), std::vector<std::string>{"track.lvl"});
+
+  LevelData data;
+  ASSERT_EQ(readLevelFile(path, data), "");
+  EXPECT_EQ(data.kind, kind);
+  EXPECT_EQ(data.rotation, rotation);
+  EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{12, 5, 0}));
+}
+
+TEST_F(LevelFileTest, ReplacedLevelKeepsItsPermissions) {
+  const fs::path path = dir_ / "track.lvl";
+  spit(path, "old");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  StartFields fields = {"1", "1", "0"};
+  ASSERT_EQ(writeLevelFile(path, filled(1), filled(1), fields), "");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(LevelFileTest, FailedSaveReportsAndLeavesNothingBehind) {
+  fs::create_directory(dir_ / "folder");
+  spit(dir_ / "plain", "x");
+  const std::pair<fs::path, std::string_view> cases[] = {
+      {dir_ / "missing" / "a.lvl", "File not found"},
+      {dir_ / "plain" / "a.lvl", "File not found"},
+      {dir_ / "folder", "File access denied"},
+      {dir_ / std::string(300, 'n'), "Invalid filename"},
+      {"", "Invalid filename"}};
+  for (const auto& [path, message] : cases) {
+    StartFields fields = {"1", "1", "0"};
+    EXPECT_EQ(writeLevelFile(path, filled(1), filled(1), fields), message) << path;
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"folder", "plain"}));
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+}
+
+// A write that fails halfway (here: the file size limit) must keep the old
+// level byte for byte and remove the unfinished temporary file.
+TEST_F(LevelFileTest, SaveFailingMidwayKeepsTheOldFile) {
+  const fs::path path = dir_ / "track.lvl";
+  const std::string old = formatLevel(filled(2), filled(3), {"4", "5", "6"});
+  spit(path, old);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  StartFields fields = {"1", "1", "0"};
+  const std::string message = writeLevelFile(path, filled(1), filled(1), fields);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(message, "I/O error " + std::to_string(EFBIG));
+  EXPECT_EQ(slurp(path), old);
+  EXPECT_EQ(entries(), std::vector<std::string>{"track.lvl"});
+}
+
+TEST_F(LevelFileTest, FailedReadReportsAndChangesNothing) {
+  fs::create_directory(dir_ / "folder");
+  spit(dir_ / "plain", "x");
+  spit(dir_ / "bad.lvl", "1 2 abc");
+  const std::pair<fs::path, std::string_view> cases[] = {
+      {dir_ / "none.lvl", "File not found"},
+      {dir_ / "plain" / "a.lvl", "File not found"},
+      {dir_ / "folder", "File access denied"},
+      {dir_ / std::string(300, 'n'), "Invalid filename"},
+      {dir_ / "bad.lvl", "Invalid numeric input"}};
+  for (const auto& [path, message] : cases) {
+    LevelData data;
+    data.kind = filled(9);
+    data.start = {1, 2, 3};
+    EXPECT_EQ(readLevelFile(path, data), message) << path;
+    EXPECT_EQ(data.kind, filled(9));
+    EXPECT_EQ(data.rotation, MapLayer{});
+    EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{1, 2, 3}));
+  }
+}
+
+TEST_F(LevelFileTest, ReadsAShortFileWithLineBreaks) {
+  spit(dir_ / "short.lvl", "30\r\n29\n\t28");
+  LevelData data;
+  data.start = {1, 2, 3};
+  ASSERT_EQ(readLevelFile(dir_ / "short.lvl", data), "");
+  EXPECT_EQ(data.kind[1][1], 30);
+  EXPECT_EQ(data.kind[2][1], 29);
+  EXPECT_EQ(data.kind[3][1], 28);
+  EXPECT_EQ(data.kind[4][1], 0);
+  EXPECT_EQ(data.rotation, filled(1));
+  EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace qv::editor
