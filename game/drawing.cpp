@@ -1,6 +1,178 @@
-// Placeholder until the frame drawing lands.
+// The race screen: the car picture's animation and the drawing of one race
+// frame on layer 1 (track view, car, dashboard, gauges, damage bar, texts),
+// shown by one copy of layer 1 to the screen.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "game/stages.h"
+#include "picture/picture.h"
+
 namespace qv::game {
-void animationUpdate(Race&) {}
-void drawFrame(Game& g) { g.kit.copyLayer(1, 0); }
+namespace {
+
+constexpr int kDrawLayer = 1;
+constexpr int kSheetLayer = 2;
+constexpr int kScreenLayer = 0;
+
+constexpr std::int16_t kTileZoom = 101;
+constexpr std::int16_t kCarZoom = 100;
+constexpr int kCarSize = 22;
+constexpr std::int16_t kCarX = 149, kCarY = 89;
+
+constexpr std::uint8_t kNeedleShadow = 238;
+constexpr std::uint8_t kNeedle = 240;
+constexpr std::uint8_t kDamageBar = 240;
+constexpr std::uint8_t kTextColour = 243;
+
+// ⌊v⌋ as a 16-bit integer; values beyond its range (never met in a race) are
+// held at its ends instead of overflowing.
+std::int16_t floorToInt16(long double v) {
+  const long double f = std::floor(v);
+  if (!(f >= std::numeric_limits<std::int16_t>::min()))
+    return std::numeric_limits<std::int16_t>::min();
+  if (f > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(f);
+}
+
+// A needle of the given length about (cx, cy) at angle theta (radians, 0
+// pointing down the dashboard): a shadow line one pixel to the right, then the
+// needle itself. The end point is kept in needleX, needleY.
+void drawNeedle(Game& g, int cx, int cy, long double theta, int length, bool atRest) {
+  Race& r = g.race;
+  if (atRest) {
+    r.needleX = 50;
+    r.needleY = 38;
+  } else {
+    r.needleX = floorToInt16(std::sin(theta) * length + cx);
+    r.needleY = floorToInt16(std::cos(theta) * length + cy);
+  }
+  g.kit.line(kDrawLayer, cx, cy, r.needleX + 1, r.needleY, kNeedleShadow);
+  g.kit.line(kDrawLayer, cx, cy, r.needleX, r.needleY, kNeedle);
+}
+
+// The lap number as two characters: the last two of its decimal text, which
+// carries one leading blank when the number is not negative (1 -> " 1").
+ShortText lapNumberText(std::int16_t lap) {
+  char digits[8];
+  char* begin = digits;
+  if (lap >= 0) *begin++ = ' ';
+  const auto result = std::to_chars(begin, digits + sizeof digits, lap);
+  const auto length = static_cast<std::size_t>(result.ptr - digits);
+  ShortText text;
+  text.set(std::string_view(digits, length).substr(length - 2));
+  return text;
+}
+
+// minutes ":" seconds, cut to what a ShortText holds.
+ShortText joinTime(const ShortText& minutes, const ShortText& seconds) {
+  char time[sizeof ShortText{}.ch];
+  std::size_t n = 0;
+  const auto append = [&](std::string_view part) {
+    for (char ch : part) {
+      if (n < sizeof time) time[n++] = ch;
+    }
+  };
+  append(minutes.view());
+  append(":");
+  append(seconds.view());
+  ShortText text;
+  text.set(std::string_view(time, n));
+  return text;
+}
+
+void drawTrackView(Race& r, std::uint8_t* layer) {
+  const std::int16_t offsetX = floorToInt16(r.carSubX);
+  const std::int16_t offsetY = floorToInt16(r.carSubY);
+  for (int row = 0; row <= 7; ++row) {
+    const int mapY = r.carCellY + row;
+    if (mapY < 1 || mapY > 64) continue;
+    const auto y = static_cast<std::int16_t>(32 * row - offsetY);
+    for (int col = 0; col <= 10; ++col) {
+      const int mapX = r.carCellX + col;
+      if (mapX < 1 || mapX > 64) continue;
+      const std::int16_t kind = r.tileKind(mapX, mapY);
+      // Only kinds 1..30 have a picture; the track loader refuses others.
+      if (kind < 1 || kind > 30) continue;
+      const auto x = static_cast<std::int16_t>(32 * col - offsetX);
+      const std::int16_t angle = r.tileRotation(mapX, mapY);
+      const picture::PreparedPicture& prepared = r.preparedTiles[kind];
+      if (prepared.isPrepared()) {
+        prepared.draw(layer, x, y, angle);
+      } else {
+        picture::drawRotated(layer, x, y, r.tilePictureBytes(kind), angle, kTileZoom);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void animationUpdate(Race& r) {
+  ++r.animTimer;
+  if (r.animTimer > 10) {
+    r.animFrame = static_cast<std::int16_t>(r.animFrame + r.animStep);
+    r.animTimer = 0;
+  }
+  if (r.animFrame > 4) {
+    r.animFrame = 4;
+    r.animStep = static_cast<std::int16_t>(-r.animStep);
+  }
+  if (r.animFrame < 1) {
+    r.animFrame = 1;
+    r.animStep = static_cast<std::int16_t>(-r.animStep);
+  }
+}
+
+void prepareTilePictures(Race& r) {
+  for (int k = 1; k <= 30; ++k) r.preparedTiles[k].prepare(r.tilePictureBytes(k), kTileZoom);
+}
+
+void drawFrame(Game& g) {
+  Race& r = g.race;
+  std::uint8_t* const layer = g.kit.layer(kDrawLayer);
+  const std::uint8_t* const sheet = g.kit.layer(kSheetLayer);
+  if (layer == nullptr || sheet == nullptr) return;  // the kit is not running
+
+  picture::setPutMode(picture::PutMode::Solid);
+  drawTrackView(r, layer);
+
+  // The car picture of this dirt stage and animation frame, from the sheet.
+  if (r.dirtStage >= 1 && r.dirtStage <= 5 && r.animFrame >= 1 && r.animFrame <= 4) {
+    const auto& corner = r.carFramePos[r.dirtStage][r.animFrame];
+    picture::grab(sheet, corner[1], corner[2], static_cast<std::int16_t>(corner[1] + kCarSize - 1),
+                  static_cast<std::int16_t>(corner[2] + kCarSize - 1), r.carPictureBytes());
+  }
+  picture::setPutMode(picture::PutMode::Transparent);
+  picture::drawRotated(layer, kCarX, kCarY, r.carPictureBytes(), floorToInt16(r.carHeading),
+                       kCarZoom);
+
+  // The dashboard panel; its colour-0 pixels let the track show through.
+  g.kit.blockCopy(kSheetLayer, 242, 0, 319, 49, kDrawLayer, 0, 0);
+
+  // Speed gauge, sweeping clockwise with the speed; parked at rest in reverse.
+  const long double speedTheta = -static_cast<long double>(r.carSpeed) * 5.0f - 0.2f;
+  drawNeedle(g, 53, 24, speedTheta, 15, r.carSpeed < 0);
+  // Rev gauge, following the gear band's tone.
+  const long double revTheta = static_cast<long double>(37 - r.baseTone) * 0.015f - 0.2f;
+  drawNeedle(g, 27, 17, revTheta, 13, false);
+
+  // Damage bar: one pixel wide undamaged, one more per 100 points.
+  const std::int16_t barEnd = floorToInt16(static_cast<long double>(r.damage) / 100 + 2);
+  g.kit.box(kDrawLayer, 2, 37, barEnd, 48, kDamageBar);
+
+  wreckTest(g);
+
+  r.secondsText = twoDigits(r.lapSeconds);
+  r.minutesText = twoDigits(r.lapMinutes);
+  r.lapText = lapNumberText(r.lapNumber);
+  r.timeText = joinTime(r.minutesText, r.secondsText);
+  g.kit.print(kDrawLayer, r.lapText.view(), 0, 52, kTextColour);
+  g.kit.print(kDrawLayer, r.timeText.view(), 0, 62, kTextColour);
+  g.kit.print(kDrawLayer, r.bestTimeText.view(), 0, 72, kTextColour);
+
+  g.kit.copyLayer(kDrawLayer, kScreenLayer);
+}
+
 }  // namespace qv::game

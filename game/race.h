@@ -41,6 +41,10 @@ struct Race {
   std::array<float, 63> headingHistory{};
   // carFramePos(s 1..5, f 1..4, 1..2).
   std::array<std::array<std::array<std::int16_t, 3>, 5>, 6> carFramePos{};
+  // The 30 tile pictures turned once for the track view, index k for kind k
+  // (prepareTilePictures, at race set-up; the track view draws the buffers in
+  // tilePictures directly while these are not prepared).
+  std::array<picture::PreparedPicture, 31> preparedTiles{};
 
   std::int16_t& tileKind(int x, int y) { return trackMap[1][x][y]; }
   std::int16_t& tileRotation(int x, int y) { return trackMap[2][x][y]; }

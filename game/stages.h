@@ -22,6 +22,9 @@ void animationUpdate(Race& r);
 void soundStage(Game& g);
 void motionStep(Race& r);
 void drawFrame(Game& g);
+// Turns the 30 tile pictures once for the track view; race set-up calls it
+// right after the tile pictures are grabbed (it allocates, drawFrame does not).
+void prepareTilePictures(Race& r);
 void wreckTest(Game& g);
 void lapClockHandler(Race& r);
 
