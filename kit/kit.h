@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,8 @@ inline constexpr std::int16_t kImageOk = 0;
 inline constexpr std::int16_t kImageCannotOpen = 1;
 inline constexpr std::int16_t kImageReadError = 2;
 inline constexpr std::int16_t kImageUnknownFormat = 3;
+// The largest image file the loader reads.
+inline constexpr std::size_t kMaxImageFileBytes = 4u << 20;
 
 class Kit {
  public:
@@ -78,11 +81,13 @@ class Kit {
   // Loads an image (BMP, PCX or memory dump, told by its first byte) onto
   // layer n at (x, y) and its colours into `palette`. Result kImage*; width
   // and height of the image. A refused file leaves the layer and palette
-  // untouched. `file` may be nullptr (cannot open); it is read, not closed.
+  // untouched. `file` may be nullptr (cannot open); it is read, not closed,
+  // and at most kMaxImageFileBytes of it are taken (a larger file is refused
+  // as not recognised). A layer that does not exist gives kImageCannotOpen.
   std::int16_t loadImage(int n, int x, int y, std::FILE* file, Palette& palette,
                          std::int16_t& width, std::int16_t& height);
-  std::int16_t loadImage(int n, int x, int y, std::span<const std::uint8_t> bytes,
-                         Palette& palette, std::int16_t& width, std::int16_t& height);
+  std::int16_t loadImage(int n, int x, int y, std::span<const std::uint8_t> bytes, Palette& palette,
+                         std::int16_t& width, std::int16_t& height);
 
   // Called after every operation that changes what the screen shows through
   // the kit (a copy or clear of layer 0, setting or stepping the palette,
@@ -99,5 +104,13 @@ std::string toCp437(std::string_view utf8);
 
 // The 8 x 8 glyph of a code page 437 character: 8 rows, top first, bit 7 leftmost.
 const std::array<std::uint8_t, 8>& glyph(std::uint8_t ch);
+
+// An 8-bit Windows BMP of the width x height colour indices at `pixels` (row-
+// major, top row first): 54-byte header, uncompressed, 256 palette entries
+// stored B, G, R, 0 with each 0..63 component c stored as (c << 2) | (c >> 4),
+// rows bottom-up, each padded to a multiple of 4 bytes. Empty when width or
+// height is not positive or pixels is nullptr.
+std::vector<std::uint8_t> encodeBmp(const std::uint8_t* pixels, int width, int height,
+                                    const Palette& palette);
 
 }  // namespace qv::kit

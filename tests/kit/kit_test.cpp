@@ -1,0 +1,3 @@
+#include "kit/kit.h"
+
+#include <gtest/gtest.h>

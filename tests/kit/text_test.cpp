@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "kit/kit.h"
