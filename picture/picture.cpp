@@ -97,6 +97,24 @@ void copyRow(std::uint8_t* dst, const std::uint8_t* src, int n) {
   }
 }
 
+// Four 32-bit lanes (the compiler's vector extension; SSE2 on x86-64).
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+
+// offsets[k] = (v_k >> 8) * w + (u_k >> 8) with u_k = u + k p, v_k = v + k q,
+// for k = 0..n-1 (and up to three more, which the caller ignores).
+void sampleOffsets(std::int32_t* offsets, int n, std::int32_t u, std::int32_t v, std::int32_t p,
+                   std::int32_t q, std::int32_t w) {
+  Lanes lu = {u, u + p, u + 2 * p, u + 3 * p};
+  Lanes lv = {v, v + q, v + 2 * q, v + 3 * q};
+  const Lanes stepU = {4 * p, 4 * p, 4 * p, 4 * p};
+  const Lanes stepV = {4 * q, 4 * q, 4 * q, 4 * q};
+  const Lanes width = {w, w, w, w};
+  for (int k = 0; k < n; k += 4, lu += stepU, lv += stepV) {
+    const Lanes at = (lv >> 8) * width + (lu >> 8);
+    std::memcpy(offsets + k, &at, sizeof at);
+  }
+}
+
 // Draws box columns [lo, hi) of one row, all of which sample inside the
 // picture; dst points at the layer pixel of box column lo, (u, v) is its sample.
 template <bool kTransparent>
@@ -127,9 +145,11 @@ void sampleRow(std::uint8_t* dst, int n, std::int32_t u, std::int32_t v, const S
       store<kTransparent>(dst[k], src[static_cast<std::size_t>(v >> 8) * w]);
     }
   } else {
-    for (int k = 0; k < n; ++k, u += s.p, v += s.q) {
-      store<kTransparent>(dst[k], px[static_cast<std::size_t>(v >> 8) * w + (u >> 8)]);
-    }
+    // Two passes: the picture offsets of the whole run, four at a time in
+    // vector lanes, then the pixel copies, which need loads and stores only.
+    std::int32_t offsets[kLayerWidth + 4];
+    sampleOffsets(offsets, n, u, v, s.p, s.q, w);
+    for (int k = 0; k < n; ++k) store<kTransparent>(dst[k], px[offsets[k]]);
   }
 }
 
