@@ -1,0 +1,110 @@
+// The test driver's decisions: where the car is, where it will travel while
+// its direction of travel catches up with its heading, which way to steer and
+// how fast to go into the turns ahead.
+#include "game/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv::game {
+namespace {
+
+// The motion step turns heading units into radians by dividing by this.
+constexpr float kUnitsPerRadian = 40.77f;
+constexpr float kCell = 32.0f;
+
+// Angle difference folded into -128..128 heading units.
+float fold(float d) {
+  while (d > 128.0f) d -= 256.0f;
+  while (d < -128.0f) d += 256.0f;
+  return d;
+}
+
+// The heading (0 up, growing clockwise) of the direction (dx, dy) on the map.
+float headingOf(float dx, float dy) {
+  return std::atan2(dx, -dy) * kUnitsPerRadian;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(std::span<const PathCell> path) {
+  path_.reserve(path.size());
+  for (const PathCell& c : path)
+    path_.push_back({(static_cast<float>(c.column) - 0.5f) * kCell,
+                     (static_cast<float>(c.row) - 0.5f) * kCell});
+}
+
+Autopilot::Point Autopilot::at(int index) const {
+  const int n = static_cast<int>(path_.size());
+  return path_[static_cast<std::size_t>(((index % n) + n) % n)];
+}
+
+std::uint8_t Autopilot::nextCode(const Race& r) {
+  if (path_.empty()) return 0;
+
+  // The car's centre on the map: screen (160, 100) lies ⌊carSubX⌋ right of
+  // the car cell's left edge and ⌊carSubY⌋ + 4 below its top edge.
+  const float carX = static_cast<float>(r.carCellX + 4) * kCell + r.carSubX;
+  const float carY = static_cast<float>(r.carCellY + 2) * kCell + r.carSubY + 4.0f;
+  const auto distance2 = [&](Point p, float x, float y) {
+    return (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
+  };
+
+  // Progress only forward, to the nearest of the next few path points.
+  int best = progress_;
+  for (int k = progress_ + 1; k <= progress_ + 4; ++k)
+    if (distance2(at(k), carX, carY) < distance2(at(best), carX, carY)) best = k;
+  progress_ = best;
+
+  // Where the car will be once its direction of travel, which trails the
+  // heading by headingLag frames, has caught up: it moves along the headings
+  // of the history meanwhile.
+  const float speed = r.carSpeed;
+  float px = carX, py = carY;
+  const int lag = std::clamp(static_cast<int>(std::fabs(speed) * 60.0f) + 1, 1, 61);
+  for (int k = lag - 1; k >= 1; --k) {
+    const float a = r.headingHistory[static_cast<std::size_t>(k)] / kUnitsPerRadian;
+    px += std::sin(a) * speed * 3.0f;
+    py -= std::cos(a) * speed * 3.0f;
+  }
+
+  // Steer the heading toward a point ahead of where the car is heading.
+  int nearFuture = progress_;
+  for (int k = progress_; k <= progress_ + 12; ++k)
+    if (distance2(at(k), px, py) < distance2(at(nearFuture), px, py)) nearFuture = k;
+  const Point target = at(nearFuture + 2);
+  const float error = fold(headingOf(target.x - px, target.y - py) - r.carHeading);
+
+  // Slow down for the sharpest turn of the path within braking distance.
+  float sharpest = 0;
+  const int reach = 4 + static_cast<int>(std::max(speed, 0.0f) * 10.0f);
+  for (int k = progress_; k <= progress_ + reach; ++k) {
+    const Point a = at(k), b = at(k + 2), c = at(k + 4);
+    const float turn =
+        std::fabs(fold(headingOf(c.x - b.x, c.y - b.y) - headingOf(b.x - a.x, b.y - a.y)));
+    sharpest = std::max(sharpest, turn);
+  }
+  const float wanted = sharpest > 56.0f ? 0.45f : sharpest > 28.0f ? 0.6f : 1.0f;
+
+  const bool left = error<-1.5f, right = error> 1.5f;
+  const bool up = speed < wanted - 0.02f;
+  const bool down = speed > wanted + 0.08f;
+
+  // One change per frame, the most urgent first: a steering key the wrong
+  // way, a steering key wanted, then throttle and brake.
+  const auto isDown = [&](int flag) { return r.keyFlags[static_cast<std::size_t>(flag)] == 1; };
+  const auto release = [](std::uint8_t make) {
+    return static_cast<std::uint8_t>(make + kBreakBit);
+  };
+  if (isDown(1) && !left) return release(kKeyLeft);
+  if (isDown(2) && !right) return release(kKeyRight);
+  if (!isDown(1) && left) return kKeyLeft;
+  if (!isDown(2) && right) return kKeyRight;
+  if (isDown(4) && !down) return release(kKeyDown);
+  if (isDown(3) && !up) return release(kKeyUp);
+  if (!isDown(3) && up) return kKeyUp;
+  if (!isDown(4) && down) return kKeyDown;
+  return 0;
+}
+
+}  // namespace qv::game

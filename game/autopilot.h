@@ -1,0 +1,56 @@
+// A driver for tests and benchmarks: it watches the race state (read-only)
+// each frame and says which one keyboard code to send next, as a player at the
+// keyboard would. It follows a closed path of map cells, steering toward a
+// look-ahead point and braking before sharp turns.
+//
+// The keyboard port shows only the last code sent, so one code per frame is
+// the most the game can see; the autopilot compares the keys it wants down
+// with the key flags the game has seen and each frame sends the one change
+// that matters most: steering first, then throttle and brake.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "game/race.h"
+
+namespace qv::game {
+
+// Set-1 make codes; the break code is make + 128.
+inline constexpr std::uint8_t kKeyLeft = 75;
+inline constexpr std::uint8_t kKeyRight = 77;
+inline constexpr std::uint8_t kKeyUp = 72;
+inline constexpr std::uint8_t kKeyDown = 80;
+inline constexpr std::uint8_t kBreakBit = 128;
+
+struct PathCell {
+  int column = 0;  // map column 1..64
+  int row = 0;     // map row 1..64
+};
+
+class Autopilot {
+ public:
+  // `path`: the road's cells in driving order, closed (after the last comes
+  // the first again); the car starts near the first. Allocates here only.
+  explicit Autopilot(std::span<const PathCell> path);
+
+  // The code to send before the next frame, or 0 to send nothing (every key
+  // already as wanted). Call once per frame, before the frame runs.
+  std::uint8_t nextCode(const Race& r);
+
+  // How far along the path the car is, in path cells since the start.
+  int progress() const { return progress_; }
+
+ private:
+  struct Point {
+    float x, y;  // map pixels, cell (1, 1) from (0, 0) to (31, 31)
+  };
+
+  Point at(int index) const;  // path point, index taken round the loop
+
+  std::vector<Point> path_;
+  int progress_ = 0;  // nearest path point, counted without wrapping
+};
+
+}  // namespace qv::game
