@@ -29,9 +29,15 @@ float headingOf(float dx, float dy) {
 
 Autopilot::Autopilot(std::span<const PathCell> path) {
   path_.reserve(path.size());
-  for (const PathCell& c : path)
-    path_.push_back({(static_cast<float>(c.column) - 0.5f) * kCell,
-                     (static_cast<float>(c.row) - 0.5f) * kCell});
+  for (const PathCell& c : path) {
+    const Point p{(static_cast<float>(c.column) - 0.5f) * kCell,
+                  (static_cast<float>(c.row) - 0.5f) * kCell};
+    // Repeated cells (a closed path may end where it starts) carry no direction.
+    if (!path_.empty() && path_.back().x == p.x && path_.back().y == p.y) continue;
+    path_.push_back(p);
+  }
+  if (path_.size() > 1 && path_.front().x == path_.back().x && path_.front().y == path_.back().y)
+    path_.pop_back();
 }
 
 Autopilot::Point Autopilot::at(int index) const {
