@@ -1,0 +1,193 @@
+// The game program's flow through its screens into the race loop, and its
+// endings: every ending throws pc::ProgramExit, which runGame catches.
+#include "game/flow.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "game/stages.h"
+#include "game/track.h"
+#include "picture/picture.h"
+
+namespace qv::game {
+namespace {
+
+constexpr int kScreen = 0;
+constexpr int kCompose = 1;
+constexpr int kImage = 2;
+constexpr std::uint8_t kTextColour = 255;
+
+// Loads an image file onto layer 2 with its colours into the palette. A load
+// that fails ends the program without a message, but with a failing status:
+// the player sees the text screen return, a caller sees the failure.
+void loadImageOrEnd(Game& g, std::string_view dosPath) {
+  std::int16_t width = 0;
+  std::int16_t height = 0;
+  std::int16_t result = kit::kImageCannotOpen;
+  if (std::FILE* file = g.pc.openFile(dosPath, "rb")) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    result = g.kit.loadImage(kImage, 0, 0, file, g.race.palette, width, height);
+  }
+  if (result != kit::kImageOk) {
+    g.kit.shutDown();
+    g.pc.endProgram(1);
+  }
+}
+
+}  // namespace
+
+void startUp(Game& g) {
+  if (g.kit.start(2, 0, 0) != 0) {
+    const std::string text = g.kit.errorText();
+    g.kit.shutDown();
+    g.pc.printLine(text);
+    g.pc.endProgram(1);
+  }
+  // The host shows layer 0 with the shown palette whenever the kit changes it.
+  g.kit.setScreenHook([&pc = g.pc] { pc.present(); });
+  g.pc.attachScreen({g.kit.layer(kScreen), g.kit.shownPalette().data()});
+  g.kit.graphicsMode();
+}
+
+void showLegalScreen(Game& g) {
+  g.race.dirtLevel = 0;
+  loadImageOrEnd(g, kLegalFile);
+  g.kit.setPalette(g.race.palette);
+  g.kit.copyLayer(kImage, kScreen);
+  // One pass per display frame: the second wait falls into the retrace the
+  // first one found and returns at once. Keys are taken and dropped.
+  for (int count = 0; count <= kLegalPasses - 1;) {
+    g.pc.takeKey();
+    g.pc.waitRetrace();
+    ++count;
+    g.pc.waitRetrace();
+  }
+}
+
+void showTitleScreen(Game& g) {
+  Race& r = g.race;
+  loadImageOrEnd(g, kTitleFile);
+  g.kit.print(kImage, kVersionText, 175, 191, kTextColour);
+  g.kit.setPalette(r.palette);
+  static const std::string pressKey = kit::toCp437(kPressKeyText);
+  // The text is missing on counts 1..200 and shown on counts 201..401; then
+  // the count starts over. Each pass waits for one retrace after showing its
+  // picture, so the blink keeps its pace of 401 display frames on any machine.
+  std::int16_t count = 0;
+  do {
+    r.lastKey = g.pc.takeKey();
+    g.kit.copyLayer(kImage, kCompose);
+    ++count;
+    if (count > 200) g.kit.print(kCompose, pressKey, 100, 140, kTextColour);
+    if (count > 400) count = 0;
+    g.kit.copyLayer(kCompose, kScreen);
+    g.pc.waitRetrace();
+  } while (r.lastKey.empty());
+}
+
+void waveDissolve(Game& g) {
+  Race& r = g.race;
+  const std::uint8_t* image = g.kit.layer(kImage);
+  std::uint8_t* screen = g.kit.layer(kScreen);
+  const std::span<std::uint8_t> row = r.tilePictureBytes(1);
+  std::int16_t fade = 0;
+  for (std::int16_t d = 1; d <= 256; ++d) {
+    ++fade;
+    // Rows 1..199 slide sideways on a sine wave; row 0 is never drawn.
+    for (std::int16_t y = 1; y <= 199; ++y) {
+      const long double wave =
+          static_cast<long double>(d) *
+          std::sin(static_cast<long double>(y) / 10 + static_cast<long double>(d) / 10) / 4;
+      const auto offset = static_cast<std::int16_t>(std::floor(wave));
+      picture::grab(image, 0, y, 319, y, row);
+      picture::put(screen, offset, y, row);
+    }
+    if (fade > 3) {
+      g.kit.paletteStep(0, 0, 0);
+      fade = 0;
+    }
+    g.pc.waitRetrace();
+  }
+}
+
+void setUpRace(Game& g) {
+  Race& r = g.race;
+  if (r.lastKey.is(pc::kEsc)) {
+    g.kit.shutDown();
+    g.pc.endProgram(0);
+  }
+  g.kit.clearLayer(kCompose);
+  g.kit.clearLayer(kImage);
+  g.kit.clearLayer(kScreen);
+  // The palette is not set yet: the screen stays black until the track is read.
+  loadImageOrEnd(g, kSheetFile);
+  buildTilePictures(g);
+  prepareTilePictures(r);
+  r.carSubX = 16;
+  r.carSubY = 16;
+  r.carSpeed = 0;
+  loadTrack(g);
+  r.soundSwitch = 1;
+  r.motionHeading = r.carHeading;
+  initHeadingHistory(r);
+  r.handbrakeTimer = 0;
+  r.damage = 0;
+  g.kit.setPalette(r.palette);
+  r.animTimer = 0;
+  r.animStep = 1;
+  r.animFrame = 1;
+  r.dirtStage = 1;
+  fillCarFramePos(r);
+  r.toneBeat = 0;
+  r.checkpointState = 0;
+  r.lapNumber = 1;
+  r.lapSeconds = 0;
+  r.lapMinutes = 0;
+  r.bestTimeText.set("01:00");
+  r.bestTimeSeconds = 60;
+  // The first lap clock event falls due one interval from now.
+  g.pc.disarmClock();
+  g.pc.armClock();
+}
+
+void raceLoop(Game& g) {
+  for (;;) {
+    // The clock events that fell due are delivered at the head of the frame,
+    // between two frames, never inside a stage.
+    for (int n = g.pc.takeClockEvents(); n > 0; --n) lapClockHandler(g.race);
+    controlStage(g);
+    checkpointStep(g);
+    groundAndWallStep(g);
+    soundStage(g);
+    motionStep(g.race);
+    drawFrame(g);
+    g.pc.paceFrame();
+  }
+}
+
+int runGame(kit::Kit& kit, pc::Machine& pc) {
+  // The tables and the race state, every element 0 or its set-up value.
+  const auto race = std::make_unique<Race>();
+  Game g{*race, kit, pc};
+  int status = 0;
+  try {
+    startUp(g);
+    showLegalScreen(g);
+    showTitleScreen(g);
+    waveDissolve(g);
+    setUpRace(g);
+    raceLoop(g);
+  } catch (const pc::ProgramExit& exit) {
+    status = exit.status;
+  }
+  kit.shutDown();
+  pc.disarmClock();
+  pc.attachScreen({});
+  kit.setScreenHook({});
+  return status;
+}
+
+}  // namespace qv::game

@@ -1,0 +1,37 @@
+// The game program from start to end: kit start-up, the legal screen, the
+// title screen, the wave dissolve, the race set-up and the race loop.
+#pragma once
+
+#include <string_view>
+
+#include "game/race.h"
+#include "kit/kit.h"
+#include "pc/pc.h"
+
+namespace qv::game {
+
+inline constexpr std::string_view kLegalFile = "dat\\legal.dat";
+inline constexpr std::string_view kTitleFile = "dat\\title.dat";
+inline constexpr std::string_view kSheetFile = "dat\\qvrl2002.dat";
+inline constexpr std::string_view kVersionText = "V0.65a";
+inline constexpr std::string_view kPressKeyText = "Drücke eine Taste";  // UTF-8
+// Passes of the legal screen (count 0 .. 4000 inclusive).
+inline constexpr int kLegalPasses = 4001;
+
+// Runs the whole program on this kit and machine and returns its exit status:
+// 0 after Esc on the title screen or in the race and after a wreck; 1 when the
+// kit does not start (its error text printed as one line), when an image does
+// not load (no message) or when the level file cannot be read (reported).
+// The kit is shut down and the screen detached when it returns.
+int runGame(kit::Kit& kit, pc::Machine& pc);
+
+// The phases, in the order runGame calls them. Each may end the program by
+// throwing pc::ProgramExit.
+void startUp(Game& g);          // kit start, graphics mode, screen attached
+void showLegalScreen(Game& g);  // dat\legal.dat, 4001 passes, keys discarded
+void showTitleScreen(Game& g);  // dat\title.dat, blinking text until a key
+void waveDissolve(Game& g);     // 256 steps of wavy rows and a fade to black
+void setUpRace(Game& g);        // Esc test, game sheet, track, race state
+[[noreturn]] void raceLoop(Game& g);
+
+}  // namespace qv::game
