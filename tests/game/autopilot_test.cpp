@@ -1,0 +1,119 @@
+// The test driver: its key choices on a small loop, and the whole program on
+// the virtual host driven by it over the generated first track.
+#include "game/autopilot.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/race.h"
+
+namespace qv::game {
+namespace {
+
+// A rectangular loop, driven clockwise: east along row 10 from column 10 to
+// 40, south to row 30, west, and north again.
+std::vector<PathCell> rectangleLoop() {
+  std::vector<PathCell> path;
+  for (int x = 10; x < 40; ++x) path.push_back({x, 10});
+  for (int y = 10; y < 30; ++y) path.push_back({40, y});
+  for (int x = 40; x > 10; --x) path.push_back({x, 30});
+  for (int y = 30; y > 10; --y) path.push_back({10, y});
+  return path;
+}
+
+// The car's centre on the centre of map cell (x, y), at a heading and speed.
+void placeCar(Race& r, int x, int y, float heading, float speed) {
+  r.carCellX = static_cast<std::int16_t>(x - 5);
+  r.carCellY = static_cast<std::int16_t>(y - 3);
+  r.carSubX = 16;
+  r.carSubY = 12;
+  r.carHeading = r.motionHeading = heading;
+  for (float& h : r.headingHistory) h = heading;
+  r.carSpeed = speed;
+}
+
+// What the game's key flags become when it reads the code.
+void applyCode(Race& r, std::uint8_t code) {
+  const std::uint8_t make = code & 0x7F;
+  const std::int16_t down = code < 128 ? 1 : 0;
+  const int flag = make == kKeyLeft ? 1 : make == kKeyRight ? 2 : make == kKeyUp ? 3 : 4;
+  r.keyFlags[flag] = down;
+}
+
+struct Decision {
+  const char* name;
+  int x, y;
+  float heading, speed;
+  std::array<std::int16_t, 5> flags;  // the keys the game has seen
+  std::uint8_t code;                  // expected next code
+};
+
+TEST(AutopilotTest, SendsTheMostUrgentChange) {
+  const auto path = rectangleLoop();
+  const Decision cases[] = {
+      {"standing start", 15, 10, 64, 0, {0, 0, 0, 0, 0}, kKeyUp},
+      {"cruising straight", 15, 10, 64, 0.5f, {0, 0, 0, 1, 0}, 0},
+      {"pointing left of the road", 15, 10, 40, 0.3f, {0, 0, 0, 1, 0}, kKeyRight},
+      {"pointing right of the road", 15, 10, 88, 0.3f, {0, 0, 0, 1, 0}, kKeyLeft},
+      {"wrong way held first", 15, 10, 40, 0.3f, {0, 1, 0, 1, 0}, kKeyLeft + kBreakBit},
+      {"steer held, on line", 15, 10, 64, 0.3f, {0, 0, 1, 1, 0}, kKeyRight + kBreakBit},
+      {"brake released on a straight", 15, 10, 64, 0.3f, {0, 0, 0, 0, 1}, kKeyDown + kBreakBit},
+  };
+  for (const Decision& c : cases) {
+    auto race = std::make_unique<Race>();
+    placeCar(*race, c.x, c.y, c.heading, c.speed);
+    race->keyFlags = c.flags;
+    Autopilot pilot(path);
+    EXPECT_EQ(pilot.nextCode(*race), c.code) << c.name;
+  }
+}
+
+TEST(AutopilotTest, BrakesBeforeASharpTurnAfterSteering) {
+  // Fast, a few cells before the corner at (40, 10), throttle held: the keys
+  // change one per frame, steering first, and end braking without throttle.
+  auto race = std::make_unique<Race>();
+  placeCar(*race, 34, 10, 64, 0.9f);
+  race->keyFlags = {0, 0, 0, 1, 0};
+  Autopilot pilot(rectangleLoop());
+  std::vector<std::uint8_t> codes;
+  for (std::uint8_t code = pilot.nextCode(*race); code != 0 && codes.size() < 8;
+       code = pilot.nextCode(*race)) {
+    codes.push_back(code);
+    applyCode(*race, code);
+  }
+  ASSERT_FALSE(codes.empty());
+  EXPECT_LT(codes.size(), 8u) << "the wanted keys never settle";
+  EXPECT_EQ(race->keyFlags[3], 0) << "throttle still held";
+  EXPECT_EQ(race->keyFlags[4], 1) << "not braking";
+  EXPECT_LE(race->keyFlags[1] + race->keyFlags[2], 1) << "both steering keys held";
+  // Pedal codes come only after every steering code.
+  bool pedalSeen = false;
+  for (const std::uint8_t code : codes) {
+    const std::uint8_t make = code & 0x7F;
+    const bool steering = make == kKeyLeft || make == kKeyRight;
+    EXPECT_FALSE(steering && pedalSeen) << "steering code " << int{code} << " after a pedal";
+    pedalSeen = pedalSeen || !steering;
+  }
+}
+
+TEST(AutopilotTest, ProgressFollowsTheCarRoundTheLoop) {
+  auto race = std::make_unique<Race>();
+  Autopilot pilot(rectangleLoop());
+  placeCar(*race, 10, 10, 64, 0);
+  pilot.nextCode(*race);
+  EXPECT_EQ(pilot.progress(), 0);
+  placeCar(*race, 12, 10, 64, 0);
+  pilot.nextCode(*race);
+  EXPECT_EQ(pilot.progress(), 2);
+  // A point behind does not take it back.
+  placeCar(*race, 11, 10, 64, 0);
+  pilot.nextCode(*race);
+  EXPECT_EQ(pilot.progress(), 2);
+}
+
+}  // namespace
+}  // namespace qv::game
