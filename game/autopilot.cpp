@@ -56,9 +56,12 @@ std::uint8_t Autopilot::nextCode(const Race& r) {
     return (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
   };
 
-  // Progress only forward, to the nearest of the next few path points.
+  // First the nearest point of the whole path; then progress only forward, to
+  // the nearest of the next few points.
   int best = progress_;
-  for (int k = progress_ + 1; k <= progress_ + 4; ++k)
+  const int last = located_ ? progress_ + 4 : static_cast<int>(path_.size()) - 1;
+  located_ = true;
+  for (int k = progress_ + 1; k <= last; ++k)
     if (distance2(at(k), carX, carY) < distance2(at(best), carX, carY)) best = k;
   progress_ = best;
 

@@ -32,7 +32,7 @@ struct PathCell {
 class Autopilot {
  public:
   // `path`: the road's cells in driving order, closed (after the last comes
-  // the first again); the car starts near the first. Allocates here only.
+  // the first again). Allocates here only.
   explicit Autopilot(std::span<const PathCell> path);
 
   // The code to send before the next frame, or 0 to send nothing (every key
@@ -51,6 +51,7 @@ class Autopilot {
 
   std::vector<Point> path_;
   int progress_ = 0;  // nearest path point, counted without wrapping
+  bool located_ = false;
 };
 
 }  // namespace qv::game
