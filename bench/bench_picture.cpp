@@ -29,12 +29,27 @@ std::vector<std::uint8_t> benchPicture(int w, int h, int seed) {
   return p;
 }
 
+// A car-like picture: colour 0 around a shape of random colours, as the
+// transparent pictures of the game have.
+std::vector<std::uint8_t> shapedPicture(int w, int h, int seed) {
+  auto p = benchPicture(w, h, seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = 2 * x - w + 1, dy = 2 * y - h + 1;
+      if (dx * dx * 4 + dy * dy * 2 > w * h * 3)
+        p[4 + y * w + x] = 0;
+      else if (p[4 + y * w + x] == 0)
+        p[4 + y * w + x] = 1;
+    }
+  return p;
+}
+
 // The sampling draw of one picture at one angle, zoom 100, inside the layer.
 void BM_RotatedSampled(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   const auto angle = static_cast<std::int16_t>(state.range(1));
   const bool transparent = state.range(2) != 0;
-  const auto picture = benchPicture(size, size, 1);
+  const auto picture = shapedPicture(size, size, 1);
   std::vector<std::uint8_t> layer(kLayerSize, 0);
   pic::setPutMode(transparent ? pic::PutMode::Transparent : pic::PutMode::Solid);
   for (auto _ : state) {
@@ -63,7 +78,7 @@ void raceFramePictures(benchmark::State& state) {
     tiles.push_back(benchPicture(32, 32, k));
     prepared[k].prepare(tiles.back(), 101);
   }
-  const auto car = benchPicture(22, 22, 99);
+  const auto car = shapedPicture(22, 22, 99);
   std::vector<std::uint8_t> layer(kLayerSize, 0);
   int frame = 0;
   for (auto _ : state) {

@@ -82,6 +82,7 @@ Sampling samplingFor(int w, int h, int a, int zoom) {
 template <bool kTransparent>
 inline void store(std::uint8_t& dst, std::uint8_t p) {
   if constexpr (kTransparent) {
+    // Without a branch: pictures mix colour 0 and others in no fixed pattern.
     if (p != 0) dst = p;
   } else {
     dst = p;
@@ -94,24 +95,6 @@ void copyRow(std::uint8_t* dst, const std::uint8_t* src, int n) {
     for (int k = 0; k < n; ++k) store<true>(dst[k], src[k]);
   } else {
     std::memcpy(dst, src, static_cast<std::size_t>(n));
-  }
-}
-
-// Four 32-bit lanes (the compiler's vector extension; SSE2 on x86-64).
-using Lanes = std::int32_t __attribute__((vector_size(16)));
-
-// offsets[k] = (v_k >> 8) * w + (u_k >> 8) with u_k = u + k p, v_k = v + k q,
-// for k = 0..n-1 (and up to three more, which the caller ignores).
-void sampleOffsets(std::int32_t* offsets, int n, std::int32_t u, std::int32_t v, std::int32_t p,
-                   std::int32_t q, std::int32_t w) {
-  Lanes lu = {u, u + p, u + 2 * p, u + 3 * p};
-  Lanes lv = {v, v + q, v + 2 * q, v + 3 * q};
-  const Lanes stepU = {4 * p, 4 * p, 4 * p, 4 * p};
-  const Lanes stepV = {4 * q, 4 * q, 4 * q, 4 * q};
-  const Lanes width = {w, w, w, w};
-  for (int k = 0; k < n; k += 4, lu += stepU, lv += stepV) {
-    const Lanes at = (lv >> 8) * width + (lu >> 8);
-    std::memcpy(offsets + k, &at, sizeof at);
   }
 }
 
@@ -145,11 +128,16 @@ void sampleRow(std::uint8_t* dst, int n, std::int32_t u, std::int32_t v, const S
       store<kTransparent>(dst[k], src[static_cast<std::size_t>(v >> 8) * w]);
     }
   } else {
-    // Two passes: the picture offsets of the whole run, four at a time in
-    // vector lanes, then the pixel copies, which need loads and stores only.
-    std::int32_t offsets[kLayerWidth + 4];
-    sampleOffsets(offsets, n, u, v, s.p, s.q, w);
-    for (int k = 0; k < n; ++k) store<kTransparent>(dst[k], px[offsets[k]]);
+    // u and v share one 64-bit accumulator, v in the high half: inside the
+    // run 0 <= u < 2^32, so adding (q << 32) + p steps both exactly.
+    std::uint64_t uv = (static_cast<std::uint64_t>(v) << 32) + static_cast<std::uint32_t>(u);
+    const std::uint64_t step = (static_cast<std::uint64_t>(static_cast<std::int64_t>(s.q)) << 32) +
+                               static_cast<std::uint64_t>(static_cast<std::int64_t>(s.p));
+    for (int k = 0; k < n; ++k, uv += step) {
+      const std::size_t sx = static_cast<std::uint32_t>(uv) >> 8;
+      const std::size_t sy = uv >> 40;
+      store<kTransparent>(dst[k], px[sy * w + sx]);
+    }
   }
 }
 

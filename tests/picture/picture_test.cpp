@@ -388,16 +388,20 @@ TEST_F(PictureTest, BuffersCutShortDrawOnlyWhatTheyHold) {
   const int w = 32, h = 32;
   const auto full = distinctPicture(w, h);
   setPutMode(PutMode::Solid);
-  for (std::size_t held : {0u, 1u, 31u, 32u, 500u, 1023u}) {
+  for (std::size_t held : {0u, 1u, 31u, 32u, 98u, 500u, 1023u}) {
     const std::vector<std::uint8_t> cut(full.begin(), full.begin() + 4 + held);
-    // Put: rows in picture order up to the last byte held.
-    Layer l = filledLayer(0);
-    put(l.data(), 10, 10, cut);
-    for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) {
-        const std::size_t idx = static_cast<std::size_t>(r * w + c);
-        ASSERT_EQ(at(l, 10 + c, 10 + r), idx < held ? full[4 + idx] : 0) << held;
-      }
+    // Put: rows in picture order up to the last byte held, also when clipped.
+    for (const Position pos : {Position{10, 10}, Position{-5, -3}, Position{295, 180}}) {
+      Layer l = filledLayer(0);
+      put(l.data(), pos.x, pos.y, cut);
+      for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) {
+          const int c = x - pos.x, r = y - pos.y;
+          const std::size_t idx = static_cast<std::size_t>(r * w + c);
+          const bool shown = c >= 0 && c < w && r >= 0 && r < h && idx < held;
+          ASSERT_EQ(at(l, x, y), shown ? full[4 + idx] : 0) << held << " at " << pos.x;
+        }
+    }
     for (auto [angle, zoom] : {std::pair{0, 100}, {64, 101}, {37, 100}, {192, 60}}) {
       const auto map =
           sampleMap(w, h, static_cast<std::int16_t>(angle), static_cast<std::int16_t>(zoom));
