@@ -274,11 +274,18 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
 
   // The level is written to a temporary file beside the target and renamed
   // over it only once complete and on disk, so a failed save never destroys
-  // the level it would have replaced.
-  const std::filesystem::path folder = path.parent_path();
+  // the level it would have replaced. A name that is a symbolic link is
+  // saved through to the file it points at, and the link stays.
+  std::filesystem::path target = path;
+  std::error_code ignored;
+  if (std::filesystem::is_symlink(path, ignored)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
+    if (!ignored && !resolved.empty()) target = resolved;
+  }
+  const std::filesystem::path folder = target.parent_path();
   bool replacing = false;
   struct stat existing;
-  if (::stat(path.c_str(), &existing) == 0) {
+  if (::stat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return ioErrorMessage(EISDIR);
     replacing = true;
   }
@@ -288,7 +295,8 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
                   temporaryCounter.fetch_add(1));
-    temporary = folder / ("." + path.filename().string() + suffix);
+    // Part of the name only, so the temporary name stays within the limit.
+    temporary = folder / ("." + target.filename().string().substr(0, 200) + suffix);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) return ioErrorMessage(errno);
   }
@@ -304,7 +312,7 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
     error = errno;
     ok = false;
   }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
     error = errno;
     ok = false;
   }

@@ -256,6 +256,21 @@ TEST_F(LevelFileTest, ReplacedLevelKeepsItsPermissions) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(LevelFileTest, SaveThroughALinkOrUnderALongNameKeepsTheNames) {
+  fs::create_directory(dir_ / "real");
+  spit(dir_ / "real" / "track.lvl", "old");
+  fs::create_symlink(dir_ / "real" / "track.lvl", dir_ / "link.lvl");
+  const std::string longName = std::string(250, 'n') + ".lvl";
+  for (const fs::path& path : {dir_ / "link.lvl", dir_ / longName}) {
+    StartFields fields = {"1", "1", "0"};
+    ASSERT_EQ(writeLevelFile(path, filled(1), filled(1), fields), "") << path;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.lvl"));
+  EXPECT_EQ(slurp(dir_ / "real" / "track.lvl").size(), 16389u);
+  EXPECT_EQ(slurp(dir_ / longName).size(), 16389u);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.lvl", longName, "real"}));
+}
+
 TEST_F(LevelFileTest, FailedSaveReportsAndLeavesNothingBehind) {
   fs::create_directory(dir_ / "folder");
   spit(dir_ / "plain", "x");
