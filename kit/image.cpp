@@ -165,7 +165,9 @@ std::int16_t decodeDump(std::span<const std::uint8_t> b, int x, int y, std::uint
   const std::uint32_t length = u16(b, 5);
   // A dump of the screen's memory: its bytes belong at that offset of the
   // 320-pixel-wide screen, and all of them must lie on it.
-  if (segment != kScreenSegment || offset + length > static_cast<std::uint32_t>(kLayerSize)) {
+  // An empty dump holds no picture.
+  if (segment != kScreenSegment || length == 0 ||
+      offset + length > static_cast<std::uint32_t>(kLayerSize)) {
     return kImageUnknownFormat;
   }
   if (b.size() - kDumpHeader < length) return kImageReadError;

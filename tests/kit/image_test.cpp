@@ -260,6 +260,7 @@ TEST_F(ImageTest, RefusedFilesGiveTheirCodeAndLeaveLayerAndPaletteUntouched) {
       {"dump header cut", {253, 0, 0xA0, 0, 0}, kImageReadError},
       {"dump data cut", cut(makeDump(0xA000, 0, screen, {}), 1), kImageReadError},
       {"dump palette cut", cut(makeDump(0xA000, 0, screen, colours256(1)), 1), kImageReadError},
+      {"dump of nothing", makeDump(0xA000, 0, {}, colours256(1)), kImageUnknownFormat},
       {"dump other segment", makeDump(0xB800, 0, {1, 2}, {}), kImageUnknownFormat},
       {"dump beyond the screen", makeDump(0xA000, 63999, {1, 2}, {}), kImageUnknownFormat},
   };
