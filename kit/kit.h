@@ -41,8 +41,12 @@ class Kit {
   // Starts the kit with `layers` off-screen layers (1..layers) besides layer 0.
   // 0 on success; 1 "386 or better CPU not found", 2 "No EMM driver detected",
   // 3 "Not enough free EMS memory". On this host start succeeds unless a
-  // failure was requested with failNextStart (for tests).
+  // failure was requested with failNextStart (for tests), or more than 64 (or
+  // a negative number of) layers are asked for (3). The layers start cleared
+  // and their storage stays put until shutDown; starting again with the same
+  // count keeps it (cleared), another count moves it.
   std::int16_t start(std::int16_t layers, std::int16_t soundSlots, std::int16_t extraMemory);
+  // Makes the next start fail with code 1, 2 or 3 (any other code: no failure).
   void failNextStart(std::int16_t code);
   // The text of the last failure, trailing blanks removed ("" when none).
   std::string errorText() const;
@@ -62,16 +66,19 @@ class Kit {
   void clearLayer(int n);
   // Both end points drawn; clipped pixel by pixel.
   void line(int n, int x1, int y1, int x2, int y2, std::uint8_t colour);
-  // Columns x1..x2 of rows y1..y2; the part outside the layer is not drawn.
+  // Columns x1..x2 of rows y1..y2; the part outside the layer is not drawn,
+  // and nothing when x1 > x2 or y1 > y2.
   void box(int n, int x1, int y1, int x2, int y2, std::uint8_t colour);
   // The rectangle x1..x2, y1..y2 of layer `source` lands with its top-left
   // corner at (x, y) of `destination`; clipped to both layers; colour 0 skipped
   // in transparent put mode.
   void blockCopy(int source, int x1, int y1, int x2, int y2, int destination, int x, int y);
 
+  // Components keep their low six bits, as the colour converter takes them.
   void setPalette(const Palette& palette);
   const Palette& shownPalette() const;
-  // Every component of every shown entry moves one unit toward (r, g, b).
+  // Every component of every shown entry moves one unit toward (r, g, b),
+  // each taken within 0..63; components already there stay.
   void paletteStep(int r, int g, int b);
 
   // Prints code page 437 bytes in the 8 x 8 font at (x, y): only set pixels
@@ -79,19 +86,31 @@ class Kit {
   void print(int n, std::string_view cp437Text, int x, int y, std::uint8_t colour);
 
   // Loads an image (BMP, PCX or memory dump, told by its first byte) onto
-  // layer n at (x, y) and its colours into `palette`. Result kImage*; width
-  // and height of the image. A refused file leaves the layer and palette
-  // untouched. `file` may be nullptr (cannot open); it is read, not closed,
-  // and at most kMaxImageFileBytes of it are taken (a larger file is refused
-  // as not recognised). A layer that does not exist gives kImageCannotOpen.
+  // layer n at (x, y), clipped, and its colours into `palette`. Result
+  // kImage*; width and height of the image. A refused file leaves the layer,
+  // the palette, width and height untouched; cut-off data is a read error.
+  //  'B': Windows BMP, 8 bits, uncompressed, 40-byte information header and
+  //       all 256 entries after it; rows bottom-up (or top-down for a negative
+  //       height), each padded to 4 bytes. Components divided by 4.
+  //  10:  PCX version 5, run-length encoded, 8 bits, one plane; the palette
+  //       after the marker byte 12 that follows the image (or ends the file).
+  //       Components divided by 4.
+  //  253: memory dump: 253, segment, offset, length (16-bit words). Only dumps
+  //       of the screen segment 0xA000 whose 1..64000 bytes lie on the screen:
+  //       byte i lands at screen offset `offset + i`, moved by (x, y). Then
+  //       optionally 768 palette bytes (low six bits kept); the width is 320.
+  // `file` may be nullptr (cannot open); it is read, not closed, and at most kMaxImageFileBytes of
+  // it are taken (a larger file is refused as not recognised). A layer that does not exist gives
+  // kImageCannotOpen.
   std::int16_t loadImage(int n, int x, int y, std::FILE* file, Palette& palette,
                          std::int16_t& width, std::int16_t& height);
   std::int16_t loadImage(int n, int x, int y, std::span<const std::uint8_t> bytes, Palette& palette,
                          std::int16_t& width, std::int16_t& height);
 
   // Called after every operation that changes what the screen shows through
-  // the kit (a copy or clear of layer 0, setting or stepping the palette,
-  // entering graphics mode). The host uses it to present the screen.
+  // the kit: copy, clear, line, box, block copy, print and image load with
+  // layer 0 as destination, setting or stepping the palette, entering
+  // graphics mode. The host uses it to present the screen.
   void setScreenHook(std::function<void()> hook);
 
  private:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -75,6 +76,24 @@ TEST_F(ImageTest, EncodedBmpLoadsBackWithTheSamePixelsAndPalette) {
       EXPECT_EQ(at(w, 0), 0) << "nothing beyond the image";
     }
   }
+}
+
+TEST_F(ImageTest, TopDownBmpLoadsTheRightWayUp) {
+  const int w = 4, h = 3;
+  const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  std::vector<std::uint8_t> bmp = encodeBmp(pixels.data(), w, h, rampPalette());
+  // Store the rows top first and say so with a negative height.
+  std::vector<std::uint8_t> rows(bmp.begin() + 1078, bmp.end());
+  for (int r = 0; r < h; ++r) {
+    std::copy(rows.begin() + (h - 1 - r) * w, rows.begin() + (h - r) * w,
+              bmp.begin() + 1078 + r * w);
+  }
+  const std::int32_t negative = -h;
+  std::memcpy(bmp.data() + 22, &negative, 4);
+  ASSERT_EQ(load(bmp), kImageOk);
+  EXPECT_EQ(height, h);
+  for (int i = 0; i < w * h; ++i)
+    EXPECT_EQ(at(i % w, i / w), pixels[static_cast<std::size_t>(i)]) << i;
 }
 
 TEST(EncodeBmp, RefusesNoPixelsOrEmptySize) {
