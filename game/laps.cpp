@@ -1,7 +1,83 @@
-// Placeholder until the checkpoint step lands.
+// The checkpoint step with the lap completion, the lap clock handler and the
+// two-digit clock text.
+#include <charconv>
+#include <cstdint>
+
 #include "game/stages.h"
+
 namespace qv::game {
-void checkpointStep(Game&) {}
-void lapClockHandler(Race&) {}
-ShortText twoDigits(std::int16_t) { return {}; }
+namespace {
+
+// The six checkpoint areas in the order they must be passed: entry i takes
+// checkpointState from i to i + 1 when the car cell is within one cell of
+// the centre.
+struct Checkpoint {
+  std::int16_t column, row;
+};
+constexpr Checkpoint kCheckpoints[6] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
+constexpr std::int16_t kLapDone = 6;
+
+constexpr int kBeepHz = 1000;
+constexpr double kBeepTicks = 0.5;
+
+}  // namespace
+
+void checkpointStep(Game& g) {
+  Race& r = g.race;
+  const int carX = r.carCellX + 5, carY = r.carCellY + 3;
+  for (std::int16_t i = 0; i < 6; ++i) {
+    const Checkpoint& c = kCheckpoints[i];
+    for (int dx = -1; dx <= 1; ++dx) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        if (r.checkpointState == i && carX == c.column + dx && carY == c.row + dy) {
+          r.checkpointState = static_cast<std::int16_t>(i + 1);
+        }
+      }
+    }
+  }
+  if (r.checkpointState != kLapDone) return;
+
+  ++r.lapNumber;
+  r.checkpointState = 0;
+  r.secondsText = twoDigits(r.lapSeconds);
+  r.minutesText = twoDigits(r.lapMinutes);
+  const int lapTime = r.lapMinutes * 60 + r.lapSeconds;
+  if (lapTime < r.bestTimeSeconds) {
+    char text[8];
+    int n = 0;
+    for (char c : r.minutesText.view()) text[n++] = c;
+    text[n++] = ':';
+    for (char c : r.secondsText.view()) text[n++] = c;
+    r.bestTimeText.set({text, static_cast<std::size_t>(n)});
+    r.bestTimeSeconds = static_cast<std::int16_t>(lapTime);
+  }
+  r.lapSeconds = 0;
+  r.lapMinutes = 0;
+  // The lap beep sounds whether the engine sound is on or off.
+  g.pc.note(kBeepHz, kBeepTicks);
+}
+
+void lapClockHandler(Race& r) {
+  ++r.lapSeconds;
+  if (r.lapSeconds > 59) {
+    r.lapSeconds = 0;
+    ++r.lapMinutes;
+  }
+}
+
+ShortText twoDigits(std::int16_t v) {
+  ShortText t;
+  if (v >= 0 && v < 10) {
+    const char text[2] = {'0', static_cast<char>('0' + v)};
+    t.set({text, 2});
+    return t;
+  }
+  char digits[8];
+  const auto result = std::to_chars(digits, digits + sizeof digits, v);
+  const auto n = static_cast<std::size_t>(result.ptr - digits);
+  const std::size_t from = n > 2 ? n - 2 : 0;
+  t.set({digits + from, n - from});
+  return t;
+}
+
 }  // namespace qv::game
