@@ -1,0 +1,80 @@
+// The editor's tile sheet: every tile in its four rotations shrunk to 5 x 5
+// by area averaging, and the 24-bit BMP it is stored as.
+#include "assets/art.h"
+
+namespace qv::assets {
+
+std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& palette) {
+  std::vector<std::uint8_t> rgb(kSelectWidth * kSelectHeight * 3, 0);
+  auto component = [&](std::uint8_t index, int ch) {
+    const int c = palette[static_cast<std::size_t>(index * 3 + ch)];
+    return (c << 2) | (c >> 4);  // 0..63 to 0..255
+  };
+  // Output pixel p of 5 covers source span [6.4 p, 6.4 (p + 1)); in fifths of a
+  // source pixel, source pixel i covers [5 i, 5 i + 5) and output p [32 p, 32 p + 32).
+  auto overlap = [](int i, int p) {
+    const int lo = std::max(5 * i, 32 * p), hi = std::min(5 * i + 5, 32 * p + 32);
+    return std::max(0, hi - lo);
+  };
+  for (int rotation = 1; rotation <= 4; ++rotation)
+    for (int kind = 1; kind <= 30; ++kind) {
+      const auto tile = turnedTile(sheet, kind, rotation);
+      const int ox = 5 * ((kind - 1) % 6), oy = 25 * (rotation - 1) + 5 * ((kind - 1) / 6);
+      for (int py = 0; py < 5; ++py)
+        for (int px = 0; px < 5; ++px)
+          for (int ch = 0; ch < 3; ++ch) {
+            int sum = 0;
+            for (int y = 0; y < kTileSize; ++y) {
+              const int wy = overlap(y, py);
+              if (wy == 0) continue;
+              for (int x = 0; x < kTileSize; ++x) {
+                const int wx = overlap(x, px);
+                if (wx) sum += wx * wy * component(tile[static_cast<std::size_t>(y * 32 + x)], ch);
+              }
+            }
+            rgb[static_cast<std::size_t>(((oy + py) * kSelectWidth + ox + px) * 3 + ch)] =
+                static_cast<std::uint8_t>((sum + 512) / 1024);
+          }
+    }
+  return rgb;
+}
+
+std::vector<std::uint8_t> encodeBmp24(const std::vector<std::uint8_t>& rgb, int width, int height) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t imageSize = static_cast<std::uint32_t>(stride * height);
+  const std::uint32_t fileSize = 54 + imageSize;
+  std::vector<std::uint8_t> out(fileSize, 0);
+  auto u16 = [&](std::size_t at, std::uint32_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  auto u32 = [&](std::size_t at, std::uint32_t v) {
+    u16(at, v & 0xFFFFu);
+    u16(at + 2, v >> 16);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  u32(2, fileSize);
+  u32(10, 54);  // pixel data offset
+  u32(14, 40);  // info header size
+  u32(18, static_cast<std::uint32_t>(width));
+  u32(22, static_cast<std::uint32_t>(height));
+  u16(26, 1);   // planes
+  u16(28, 24);  // bits per pixel
+  u32(30, 0);   // no compression
+  u32(34, imageSize);
+  u32(38, 2835);  // 72 dots per inch
+  u32(42, 2835);
+  for (int y = 0; y < height; ++y) {
+    const std::size_t row = 54 + static_cast<std::size_t>((height - 1 - y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::size_t src = static_cast<std::size_t>((y * width + x) * 3);
+      out[row + static_cast<std::size_t>(x * 3)] = rgb[src + 2];  // stored B, G, R
+      out[row + static_cast<std::size_t>(x * 3 + 1)] = rgb[src + 1];
+      out[row + static_cast<std::size_t>(x * 3 + 2)] = rgb[src];
+    }
+  }
+  return out;
+}
+
+}  // namespace qv::assets
