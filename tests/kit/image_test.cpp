@@ -161,13 +161,17 @@ std::vector<std::uint8_t> colours256(int scale) {
 TEST_F(ImageTest, HandMadePcxLoadsWithPaddingAndRunsAcrossRows) {
   const int w = 5, h = 3;
   const std::vector<std::uint8_t> pixels = {1, 1, 1, 0xC5, 0xC5, 2, 2, 2, 2, 2, 0, 9, 0, 9, 200};
-  ASSERT_EQ(load(makePcx(w, h, pixels, colours256(4)), 7, 9), kImageOk);
+  kit.box(1, 0, 0, 319, 199, 77);
+  // Bytes after the palette are not part of it.
+  std::vector<std::uint8_t> file = makePcx(w, h, pixels, colours256(4));
+  file.insert(file.end(), {1, 2, 3});
+  ASSERT_EQ(load(file, 7, 9), kImageOk);
   EXPECT_EQ(width, w);
   EXPECT_EQ(height, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x)
       EXPECT_EQ(at(7 + x, 9 + y), pixels[static_cast<std::size_t>(y * w + x)]);
-    EXPECT_EQ(at(7 + w, 9 + y), 0) << "line padding is not drawn";
+    EXPECT_EQ(at(7 + w, 9 + y), 77) << "line padding is not drawn";
   }
   const auto expected = colours256(1);
   EXPECT_TRUE(std::equal(palette.begin(), palette.end(), expected.begin()));
@@ -205,6 +209,10 @@ TEST_F(ImageTest, MemoryDumpLandsAtItsScreenOffsetShiftedAndClipped) {
   EXPECT_EQ(at(2, 4), 8);
   EXPECT_EQ(at(0, 4), 0);
   EXPECT_EQ(palette[0], 42) << "no palette in the file: palette untouched";
+
+  // Palette bytes keep their low six bits, as the colour converter takes them.
+  ASSERT_EQ(load(makeDump(0xA000, 0, {1}, std::vector<std::uint8_t>(768, 64 + 7))), kImageOk);
+  for (std::uint8_t c : palette) ASSERT_EQ(c, 7);
 }
 
 TEST_F(ImageTest, ImageIsClippedToTheLayer) {
