@@ -121,12 +121,6 @@ void sampleRow(std::uint8_t* dst, int n, std::int32_t u, std::int32_t v, const S
     } else {
       for (int k = 0; k < n; ++k, u += s.p) store<kTransparent>(dst[k], src[u >> 8]);
     }
-  } else if (s.p == 0) {
-    // The row samples one picture column (angles 64 and 192).
-    const std::uint8_t* src = px + (u >> 8);
-    for (int k = 0; k < n; ++k, v += s.q) {
-      store<kTransparent>(dst[k], src[static_cast<std::size_t>(v >> 8) * w]);
-    }
   } else {
     // u and v share one 64-bit accumulator, v in the high half: inside the
     // run 0 <= u < 2^32, so adding (q << 32) + p steps both exactly.
