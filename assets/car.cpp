@@ -57,12 +57,13 @@ void paintCar(int stage, int frame, art::Canvas& c) {
   if (stage > 1) {
     for (int y = kTop; y <= kBottom; ++y)
       for (int x = 0; x < kCarSize; ++x) {
-        if (c.get(x, y) == kTransparent) continue;
+        if (c.get(x, y) == kTransparent || x == kMid - 5 || x == kMid + 5)
+          continue;  // not the tyres
         const int side = std::abs(x - kMid);
         int weight = (stage - 1) * 22 + side * 6 + (y > 12 ? 10 : 0);
         if ((y >= 3 && y <= 8) || (y >= 13 && y <= 18))
           weight += side >= 3 ? 25 : 0;  // behind wheels
-        if (stage == 5) weight += 40;
+        if (stage == 5) weight += 20;
         if (static_cast<int>(art::hash(x, y, 4242) % 160u) < weight) {
           const int shade = static_cast<int>(art::hash(x, y, 4343) % 4u);
           c.set(x, y, art::kMud(2 + shade + (stage == 5 ? 1 : 0)));

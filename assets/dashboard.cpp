@@ -68,7 +68,7 @@ void paintDashboard(art::Canvas& c) {
   // Damage slot, sunk into the plate.
   c.box(1, 36, 33, 49 - 0, art::kMetal(3));
   c.box(2, 37, 32, 48, art::kRubber(0));
-  for (int x = 2; x <= 32; x += 5) c.set(x, 48, art::kMetal(6));  // scale marks
+  for (int x = 2; x <= 32; x += 5) c.set(x, 35, art::kMetal(2));  // scale marks above the slot
   for (int x = 1; x <= 33; ++x) c.set(x, 49, art::kMetal(10));    // its lit lower lip
   c.set(0, 49, art::kMetal(2));
   // Screws in the free corners.

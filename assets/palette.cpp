@@ -37,7 +37,7 @@ Palette build() {
   Palette p{};  // colour 0 stays black: the see-through colour of car and dashboard
   ramp(p, art::kGrey, {{4, 4, 4}, {32, 32, 32}, {60, 60, 60}});
   ramp(p, art::kGrass, {{4, 14, 3}, {12, 28, 6}, {22, 40, 10}, {38, 52, 20}});
-  ramp(p, art::kGravel, {{18, 13, 8}, {34, 27, 18}, {46, 39, 28}, {58, 53, 42}});
+  ramp(p, art::kGravel, {{18, 13, 8}, {34, 27, 18}, {46, 39, 28}, {53, 47, 35}});
   ramp(p, art::kMud, {{10, 6, 2}, {22, 14, 6}, {34, 24, 12}});
   ramp(p, art::kSand, {{40, 32, 16}, {52, 45, 27}, {60, 56, 40}});
   ramp(p, art::kWater, {{2, 8, 22}, {6, 20, 40}, {16, 36, 54}, {46, 56, 62}});
@@ -66,7 +66,7 @@ Palette build() {
   put(p, kNeedle, {63, 24, 0});
   put(p, art::kDial, {5, 6, 8});
   put(p, art::kDialTick, {50, 52, 54});
-  put(p, kHudText, {63, 63, 10});
+  put(p, kHudText, {63, 63, 24});
   put(p, art::kBand, {3, 3, 8});
   put(p, art::kRedline, {54, 4, 2});
   put(p, kTitleText, {63, 63, 63});

@@ -255,6 +255,7 @@ struct Builder {
     run(28, 27, 28, 30);  // down to the shed
     run(36, 34, 44, 34);  // east along to the far barn
     run(44, 35, 44, 36);
+    run(29, 30, 34, 30);  // west to the shed
     auto joins = [&](int x, int y) { return track[x][y] || t.kind[x][y] == kRoof; };
     for (int y = 2; y <= 63; ++y)
       for (int x = 2; x <= 63; ++x) {
