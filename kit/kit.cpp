@@ -82,6 +82,7 @@ std::int16_t Kit::start(std::int16_t layers, std::int16_t soundSlots, std::int16
       }
       s.scratchLayer.assign(kLayerSize, 0);
     } catch (const std::bad_alloc&) {
+      shutDown();  // no half-made layers
       result = kNoMemory;
     }
     if (result == 0) {
