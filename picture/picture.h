@@ -38,7 +38,8 @@ constexpr std::size_t pictureBytes(int w, int h) {
 
 // Grabs the rectangle x1..x2, y1..y2 (ends included) of a layer into a picture
 // buffer. Grab does not clip: a rectangle that is not inside the layer, or a
-// buffer too small for it, is refused (returns false, nothing written).
+// buffer too small for it (or a null layer), is refused (returns false,
+// nothing written).
 bool grab(const std::uint8_t* layer, std::int16_t x1, std::int16_t y1, std::int16_t x2,
           std::int16_t y2, std::span<std::uint8_t> picture);
 
@@ -54,7 +55,9 @@ const std::array<std::int16_t, 256>& cosineTable();
 // Draws the picture turned clockwise by angle (256 units to the turn, taken
 // modulo 256) and zoomed by about zoom / 100 into the box of the picture's own
 // size at (x, y); clipped, obeying the put mode. Zoom below 1 is refused
-// (returns false, nothing drawn).
+// (returns false, nothing drawn), as is a null layer. A buffer shorter than
+// its header says keeps the header's geometry; box pixels whose picture pixel
+// it does not hold are left unchanged.
 bool drawRotated(std::uint8_t* layer, std::int16_t x, std::int16_t y,
                  std::span<const std::uint8_t> picture, std::int16_t angle, std::int16_t zoom);
 
