@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,9 +34,11 @@ struct Image {
 // A full-screen memory dump: byte 253, segment 0xA000, offset 0, length
 // 64000 (16-bit little-endian words), the pixels, then the 768 palette bytes.
 inline std::vector<std::uint8_t> memoryDump(const Image& image) {
-  std::vector<std::uint8_t> bytes = {253, 0x00, 0xA0, 0x00, 0x00, 0x00, 0xFA};
-  bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
-  bytes.insert(bytes.end(), image.palette.begin(), image.palette.end());
+  constexpr std::uint8_t header[7] = {253, 0x00, 0xA0, 0x00, 0x00, 0x00, 0xFA};
+  std::vector<std::uint8_t> bytes(sizeof header + kLayerSize + 768);
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  std::copy(image.pixels.begin(), image.pixels.end(), bytes.begin() + sizeof header);
+  std::copy(image.palette.begin(), image.palette.end(), bytes.begin() + sizeof header + kLayerSize);
   return bytes;
 }
 
