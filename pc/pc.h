@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace qv::pc {
@@ -25,9 +26,7 @@ struct KeyText {
   bool is(char c) const { return size == 1 && ch[0] == c; }
   std::string_view view() const { return {ch, size}; }
   static KeyText of(char c) { return KeyText{1, {c, 0}}; }
-  static KeyText extended(std::uint8_t code) {
-    return KeyText{2, {0, static_cast<char>(code)}};
-  }
+  static KeyText extended(std::uint8_t code) { return KeyText{2, {0, static_cast<char>(code)}}; }
 };
 
 inline constexpr char kEsc = 27;
@@ -44,6 +43,127 @@ inline constexpr double kNoteStepHz = kTimerInputHz / 2048.0;
 inline constexpr double kClockTickHz = kTimerInputHz / 65536.0;
 // A duration of d clock ticks lasts n = round(22 d) steps plus floor(n / 2).
 int noteSteps(double durationTicks);
+
+// Host time: whole units of 1 / (70 * 1193182) s, so that the display frame
+// (1/70 s), the note-timer step and the clock tick are all exact multiples.
+using Time = std::int64_t;
+inline constexpr Time kTimeUnitsPerSecond = 70LL * 1193182;
+inline constexpr Time kFrameTime = 1193182;                   // one display frame, 1/70 s
+inline constexpr Time kNoteStepTime = 70LL * 2048;            // one note-timer step
+inline constexpr Time kClockTickTime = 70LL * 65536;          // one clock tick, 1/18.2 s
+inline constexpr Time kClockEventTime = 18 * kClockTickTime;  // the one-second clock event
+// The engine's pace with the sound off: one frame per 4 note-timer steps.
+inline constexpr Time kRaceFrameTime = 4 * kNoteStepTime;
+// Seconds to host time, rounded to the nearest unit; and back.
+Time secondsToTime(double seconds);
+double timeToSeconds(Time t);
+
+// Set-1 make codes of the keys (the release code is the make code + 128).
+// Extended keys (arrows, Home, ...) share the base code of their keypad twin.
+// clang-format off
+enum class Key : std::uint8_t {
+  Esc = 1, D1 = 2, D2, D3, D4, D5, D6, D7, D8, D9, D0, Minus, Equals, Backspace, Tab,
+  Q = 16, W, E, R, T, Y, U, I, O, P, LeftBracket, RightBracket, Enter, Ctrl,
+  A = 30, S, D, F, G, H, J, K, L, Semicolon, Apostrophe, Grave, LeftShift, Backslash,
+  Z = 44, X, C, V, B, N, M, Comma, Period, Slash, RightShift, KeypadStar, Alt, Space, CapsLock,
+  F1 = 59, F2, F3, F4, F5, F6, F7, F8, F9, F10, NumLock, ScrollLock,
+  Home = 71, Up = 72, PageUp = 73, KeypadMinus = 74, Left = 75, Keypad5 = 76, Right = 77,
+  KeypadPlus = 78, End = 79, Down = 80, PageDown = 81, Insert = 82, Delete = 83,
+  F11 = 87, F12 = 88,
+};
+// clang-format on
+inline constexpr std::uint8_t makeCode(Key k) {
+  return static_cast<std::uint8_t>(k);
+}
+inline constexpr std::uint8_t breakCode(Key k) {
+  return static_cast<std::uint8_t>(makeCode(k) | 0x80);
+}
+// What a key types into the buffer on a US layout: its character (with shift
+// for Shift or Caps Lock on letters), 27 for Esc, 13 Enter, 8 Backspace, 9 Tab,
+// 0 and its code for keys without a character, nothing for Shift, Ctrl, Alt
+// and the lock keys.
+KeyText keyText(Key key, bool shift = false);
+// The key whose unshifted or shifted character is c on a US layout.
+std::optional<Key> keyOfChar(char c);
+
+// The typed-key buffer: 15 keys; keys typed while it is full are dropped.
+class KeyBuffer {
+ public:
+  static constexpr int kCapacity = 15;
+  // False when the key was dropped.
+  bool push(KeyText key);
+  KeyText take();
+  int size() const { return count_; }
+  void clear() { count_ = 0; }
+
+ private:
+  KeyText keys_[kCapacity];
+  int head_ = 0;
+  int count_ = 0;
+};
+
+// A note as the speaker plays it: [start, end) in host time. A frequency below
+// 37 Hz is played as silence.
+struct Note {
+  int frequencyHz = 0;
+  int steps = 0;
+  Time queued = 0;
+  Time start = 0;
+  Time end = 0;
+};
+
+// The speaker's note queue, run by the note timer, whose steps fall at the
+// multiples of kNoteStepTime. A note queued on a silent speaker sounds at once
+// and ends at the step that counts its last step off; a queued note starts
+// when the one before ends. Both hosts drive it from their own time.
+class NoteQueue {
+ public:
+  // Runs the note timer through every step at or before t.
+  void advanceTo(Time t);
+  // The waiting rule: (notes waiting | steps left of the note playing) >= 2.
+  bool mustWait() const { return (waiting_ | stepsLeft_) >= 2; }
+  // The time of the first step after those already run.
+  Time nextStep() const { return (lastStep_ + 1) * kNoteStepTime; }
+  // Queues a note at `now` (after advanceTo(now)); a note of 0 steps never
+  // sounds. Returns the note with its start and end.
+  Note push(int frequencyHz, int steps, Time now);
+  int waiting() const { return waiting_; }
+  int stepsLeft() const { return stepsLeft_; }
+  // The end of the last note queued (the speaker is silent from then on).
+  Time silentFrom() const { return tailEnd_; }
+  void reset() { *this = NoteQueue{}; }
+
+ private:
+  static constexpr int kCapacity = 8;
+  int steps_[kCapacity] = {};
+  int head_ = 0;
+  int waiting_ = 0;
+  int stepsLeft_ = 0;
+  std::int64_t lastStep_ = 0;
+  Time tailEnd_ = 0;
+};
+
+// The one-second clock event's schedule: armed at time a, events fall due at
+// a + k * kClockEventTime, k = 1, 2, ...
+class ClockSchedule {
+ public:
+  void arm(Time now) {
+    armed_ = true;
+    armedAt_ = now;
+    taken_ = 0;
+  }
+  void disarm() { armed_ = false; }
+  bool armed() const { return armed_; }
+  // The events due by `now` and not yet taken.
+  int take(Time now);
+  // The time the next event falls due (only meaningful while armed).
+  Time nextDue() const { return armedAt_ + (taken_ + 1) * kClockEventTime; }
+
+ private:
+  bool armed_ = false;
+  Time armedAt_ = 0;
+  std::int64_t taken_ = 0;
+};
 
 // What the host shows: the 320 x 200 layer 0 and the 768-byte palette
 // (components 0..63). Both pointers stay valid while attached.

@@ -1,0 +1,249 @@
+// The virtual host: the machine on a virtual clock, with scripted keys and a
+// record of everything the program showed, printed and played.
+#include "pc/virtual_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv::pc {
+
+// --- Script ---
+
+Script& Script::at(double seconds) {
+  return atTime(secondsToTime(seconds));
+}
+
+Script& Script::atTime(Time t) {
+  trigger_ = Trigger::AtTime;
+  value_ = t;
+  return *this;
+}
+
+Script& Script::atFrame(std::int64_t raceFrame) {
+  trigger_ = Trigger::RaceFrame;
+  value_ = raceFrame;
+  return *this;
+}
+
+Script& Script::atRetrace(std::int64_t retraces) {
+  trigger_ = Trigger::Retrace;
+  value_ = retraces;
+  return *this;
+}
+
+Script& Script::atPresent(std::int64_t presents) {
+  trigger_ = Trigger::Present;
+  value_ = presents;
+  return *this;
+}
+
+Script& Script::add(KeyEvent event) {
+  host_.schedule(trigger_, value_, std::move(event));
+  return *this;
+}
+
+Script& Script::press(Key key, bool shift) {
+  return add({makeCode(key), keyText(key, shift)});
+}
+
+Script& Script::release(Key key) {
+  return add({breakCode(key), {}});
+}
+
+Script& Script::tap(Key key, bool shift) {
+  return press(key, shift).release(key);
+}
+
+Script& Script::type(std::string_view text) {
+  for (const char c : text) {
+    const std::optional<Key> key = keyOfChar(c);
+    if (key) {
+      add({makeCode(*key), KeyText::of(c)});
+      add({breakCode(*key), {}});
+    } else {
+      add({std::nullopt, KeyText::of(c)});
+    }
+  }
+  return *this;
+}
+
+Script& Script::portCode(std::uint8_t code) {
+  return add({code, {}});
+}
+
+Script& Script::typed(KeyText key) {
+  return add({std::nullopt, key});
+}
+
+// --- VirtualHost ---
+
+VirtualHost::VirtualHost() : shown_(kScreenBytes + kPaletteBytes, 0) {
+  // Room for a long run without growing the records in the middle of it.
+  notes_.reserve(1 << 14);
+  frames_.reserve(1 << 14);
+}
+
+void VirtualHost::schedule(Script::Trigger trigger, std::int64_t value, KeyEvent event) {
+  std::vector<Pending>& list = pending_[static_cast<int>(trigger)];
+  const Pending p{value, order_++, std::move(event)};
+  const auto pos =
+      std::upper_bound(list.begin(), list.end(), p, [](const Pending& a, const Pending& b) {
+        return a.value < b.value || (a.value == b.value && a.order < b.order);
+      });
+  list.insert(pos, p);
+  fireDue();
+}
+
+void VirtualHost::fireDue() {
+  const std::int64_t counters[4] = {now_, raceFrames_, retraces_, presents_};
+  for (int kind = 0; kind < 4; ++kind) {
+    std::vector<Pending>& list = pending_[kind];
+    std::size_t n = 0;
+    while (n < list.size() && list[n].value <= counters[kind]) apply(list[n++].event);
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+}
+
+void VirtualHost::apply(const KeyEvent& e) {
+  if (e.portCode) port_ = *e.portCode;
+  if (!e.typed.empty() && !keys_.push(e.typed)) ++keysDropped_;
+}
+
+void VirtualHost::tick(Time cost) {
+  now_ += cost;
+  fireDue();
+}
+
+void VirtualHost::advance(Time dt) {
+  tick(std::max<Time>(dt, 0));
+}
+
+void VirtualHost::press(Key key, bool shift) {
+  apply({makeCode(key), keyText(key, shift)});
+}
+
+void VirtualHost::release(Key key) {
+  apply({breakCode(key), {}});
+}
+
+void VirtualHost::typeKey(KeyText key) {
+  apply({std::nullopt, key});
+}
+
+void VirtualHost::setPort(std::uint8_t code) {
+  port_ = code;
+}
+
+KeyText VirtualHost::takeKey() {
+  tick();
+  return keys_.take();
+}
+
+std::uint8_t VirtualHost::readKeyboardPort() {
+  tick();
+  return port_;
+}
+
+void VirtualHost::waitRetrace() {
+  tick();
+  // Drawing a new picture takes longer than a pulse.
+  if (recordScreen()) now_ += kPulseTime;
+  const Time phase = now_ % kFrameTime;
+  if (phase < kPulseTime) return;
+  now_ += kFrameTime - phase;
+  ++retraces_;
+  fireDue();
+}
+
+void VirtualHost::note(int frequencyHz, double durationTicks) {
+  tick();
+  const int steps = noteSteps(durationTicks);
+  queue_.advanceTo(now_);
+  while (queue_.mustWait()) {
+    now_ = queue_.nextStep();
+    queue_.advanceTo(now_);
+  }
+  fireDue();
+  notes_.push_back(queue_.push(frequencyHz, steps, now_));
+  noteThisFrame_ = true;
+}
+
+void VirtualHost::armClock() {
+  tick();
+  clock_.arm(now_);
+}
+
+void VirtualHost::disarmClock() {
+  tick();
+  clock_.disarm();
+}
+
+int VirtualHost::takeClockEvents() {
+  tick();
+  return clock_.take(now_);
+}
+
+void VirtualHost::present() {
+  tick();
+  ++presents_;
+  if (recordScreen()) now_ += kPulseTime;
+  fireDue();
+}
+
+void VirtualHost::paceFrame() {
+  tick();
+  if (!noteThisFrame_) now_ = std::max(now_, frameMark_ + kRaceFrameTime);
+  noteThisFrame_ = false;
+  frameMark_ = now_;
+  ++raceFrames_;
+  fireDue();
+  if (hook_) hook_(raceFrames_);
+}
+
+void VirtualHost::printLine(std::string_view line) {
+  tick();
+  lines_.emplace_back(line);
+}
+
+void VirtualHost::reportError(std::string_view line) {
+  tick();
+  errors_.emplace_back(line);
+}
+
+std::uint64_t VirtualHost::hashImage(const std::uint8_t* bytes, std::size_t size) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::size_t i = 0; i < size; ++i) {
+    h ^= bytes[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+bool VirtualHost::recordScreen() {
+  const Screen& s = screen();
+  if (s.pixels == nullptr || s.palette == nullptr) return false;
+  std::uint8_t* pixels = shown_.data();
+  std::uint8_t* palette = shown_.data() + kScreenBytes;
+  if (std::memcmp(pixels, s.pixels, kScreenBytes) == 0 &&
+      std::memcmp(palette, s.palette, kPaletteBytes) == 0) {
+    return false;
+  }
+  std::memcpy(pixels, s.pixels, kScreenBytes);
+  std::memcpy(palette, s.palette, kPaletteBytes);
+  ShownFrame f;
+  f.hash = hashImage(shown_.data(), shown_.size());
+  f.time = now_;
+  f.retraces = retraces_;
+  f.raceFrames = raceFrames_;
+  if (keepImages_ > 0) {
+    f.image = shown_;
+    // Only the last keepImages_ frames keep their images.
+    if (frames_.size() >= keepImages_) {
+      std::vector<std::uint8_t>().swap(frames_[frames_.size() - keepImages_].image);
+    }
+  }
+  frames_.push_back(std::move(f));
+  return true;
+}
+
+}  // namespace qv::pc

@@ -1,0 +1,215 @@
+// The shared parts of our PC: note lengths, key texts, the typed-key buffer,
+// the note queue with its waiting rule, the clock schedule, DOS paths.
+#include "pc/pc.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace qv::pc {
+namespace {
+
+TEST(NoteSteps, RoundsTwentyTwoPerTickAndAddsHalf) {
+  struct Case {
+    double ticks;
+    int steps;
+  };
+  // 22 * 0.15 = 3.3 -> 3, + 1; 22 * 0.5 = 11, + 5; halves go to the even
+  // neighbour: 22 * 0.25 = 5.5 -> 6, + 3; 22 * 0.75 = 16.5 -> 16, + 8.
+  const Case cases[] = {{0.15, 4}, {0.5, 16}, {0.25, 9}, {0.75, 24},
+                        {1, 33},   {0, 0},    {-3, 0},   {0.02, 0}};
+  for (const Case& c : cases) EXPECT_EQ(noteSteps(c.ticks), c.steps) << c.ticks;
+}
+
+TEST(HostTime, FrameStepAndTickAreExact) {
+  EXPECT_EQ(kFrameTime * 70, kTimeUnitsPerSecond);
+  EXPECT_EQ(kNoteStepTime * 32, kClockTickTime);
+  EXPECT_NEAR(timeToSeconds(kRaceFrameTime), 4 * 2048 / 1193182.0, 1e-12);
+  EXPECT_EQ(secondsToTime(1.0), kTimeUnitsPerSecond);
+}
+
+TEST(KeyText, WhatKeysType) {
+  EXPECT_TRUE(keyText(Key::S).is('s'));
+  EXPECT_TRUE(keyText(Key::S, true).is('S'));
+  EXPECT_TRUE(keyText(Key::Esc).is(kEsc));
+  EXPECT_TRUE(keyText(Key::Enter).is(13));
+  EXPECT_TRUE(keyText(Key::Space).is(' '));
+  EXPECT_TRUE(keyText(Key::D1, true).is('!'));
+  EXPECT_EQ(keyText(Key::Up).view(), std::string_view("\0\x48", 2));
+  EXPECT_EQ(keyText(Key::F1).view(), std::string_view("\0\x3b", 2));
+  EXPECT_TRUE(keyText(Key::LeftShift).empty());
+  EXPECT_EQ(keyOfChar('S'), Key::S);
+  EXPECT_EQ(keyOfChar('?'), Key::Slash);
+  EXPECT_EQ(keyOfChar('\x80'), std::nullopt);
+  EXPECT_EQ(breakCode(Key::Up), 200);
+}
+
+TEST(KeyBuffer, HoldsFifteenKeysAndDropsMore) {
+  KeyBuffer b;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(b.push(KeyText::of(static_cast<char>('a' + i))), i < 15);
+  EXPECT_EQ(b.size(), 15);
+  for (int i = 0; i < 15; ++i) EXPECT_TRUE(b.take().is(static_cast<char>('a' + i)));
+  EXPECT_TRUE(b.take().empty());
+  // Room again after taking, in order across the wrap.
+  EXPECT_TRUE(b.push(KeyText::extended(72)));
+  EXPECT_TRUE(b.push(KeyText::of('x')));
+  EXPECT_EQ(b.take().view(), std::string_view("\0\x48", 2));
+  EXPECT_TRUE(b.take().is('x'));
+}
+
+TEST(NoteQueue, WaitingRuleAndPlayOrder) {
+  NoteQueue q;
+  // A 4-step note on a silent speaker sounds at once.
+  const Note a = q.push(100, 4, 10 * kNoteStepTime);
+  EXPECT_EQ(a.start, 10 * kNoteStepTime);
+  EXPECT_EQ(a.end, 14 * kNoteStepTime);
+  EXPECT_EQ(q.stepsLeft(), 4);
+  EXPECT_TRUE(q.mustWait());
+  // Steps left 3, then 2: still wait; 1: (0 | 1) < 2.
+  struct State {
+    std::int64_t step;
+    int waiting;
+    int left;
+    bool wait;
+  };
+  const State states[] = {{11, 0, 3, true}, {12, 0, 2, true}, {13, 0, 1, false}};
+  for (const State& s : states) {
+    q.advanceTo(s.step * kNoteStepTime);
+    EXPECT_EQ(q.waiting(), s.waiting) << s.step;
+    EXPECT_EQ(q.stepsLeft(), s.left) << s.step;
+    EXPECT_EQ(q.mustWait(), s.wait) << s.step;
+  }
+  const Note b = q.push(200, 4, 13 * kNoteStepTime);
+  EXPECT_EQ(b.start, a.end);
+  EXPECT_EQ(b.end, 18 * kNoteStepTime);
+  // One waiting, one step left: 1 | 1 = 1, a second may still join.
+  EXPECT_FALSE(q.mustWait());
+  const Note c = q.push(300, 2, 13 * kNoteStepTime);
+  EXPECT_EQ(c.start, b.end);
+  EXPECT_EQ(q.waiting(), 2);
+  EXPECT_TRUE(q.mustWait());
+  q.advanceTo(14 * kNoteStepTime);
+  EXPECT_EQ(q.waiting(), 1);
+  EXPECT_EQ(q.stepsLeft(), 4);
+  q.advanceTo(20 * kNoteStepTime);
+  EXPECT_EQ(q.waiting(), 0);
+  EXPECT_EQ(q.stepsLeft(), 0);
+  EXPECT_EQ(q.silentFrom(), 20 * kNoteStepTime);
+  // A note queued between two steps loses the part of its first step that has
+  // gone by: it ends on the step grid.
+  const Note d = q.push(400, 4, 100 * kNoteStepTime + 5);
+  EXPECT_EQ(d.end, 104 * kNoteStepTime);
+  // A note of no steps never sounds and does not hold the queue.
+  q.advanceTo(200 * kNoteStepTime);
+  const Note e = q.push(500, 0, 200 * kNoteStepTime);
+  EXPECT_EQ(e.end, e.start);
+  EXPECT_EQ(q.stepsLeft(), 0);
+}
+
+TEST(ClockSchedule, EveryEighteenTicksFromArming) {
+  ClockSchedule c;
+  EXPECT_EQ(c.take(kClockEventTime * 5), 0);  // not armed
+  const Time a = 12345;
+  c.arm(a);
+  EXPECT_EQ(c.take(a + kClockEventTime - 1), 0);
+  EXPECT_EQ(c.take(a + kClockEventTime), 1);
+  EXPECT_EQ(c.take(a + kClockEventTime), 0);
+  EXPECT_EQ(c.take(a + 4 * kClockEventTime + 7), 3);
+  EXPECT_EQ(c.nextDue(), a + 5 * kClockEventTime);
+  c.disarm();
+  EXPECT_EQ(c.take(a + 9 * kClockEventTime), 0);
+  // Arming again starts a fresh interval.
+  c.arm(a + 9 * kClockEventTime + 1);
+  EXPECT_EQ(c.take(a + 10 * kClockEventTime), 0);
+  EXPECT_EQ(c.take(a + 10 * kClockEventTime + 1), 1);
+  EXPECT_NEAR(timeToSeconds(kClockEventTime), 18 * 65536 / 1193182.0, 1e-12);
+}
+
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qv_pc_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    std::filesystem::create_directories(root_ / "Dat" / "Sub");
+    std::ofstream(root_ / "Dat" / "LEVEL1.lvl") << "level";
+    std::ofstream(root_ / "Dat" / "Sub" / "a.txt") << "a";
+    std::ofstream(root_ / "top.txt") << "top";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path root_;
+};
+
+TEST_F(DosPathTest, MatchesEachNameIgnoringCase) {
+  struct Case {
+    const char* dos;
+    const char* found;  // relative to the root, "" for refused or missing
+  };
+  const Case cases[] = {
+      {"dat\\level1.lvl", "Dat/LEVEL1.lvl"},
+      {"DAT\\LEVEL1.LVL", "Dat/LEVEL1.lvl"},
+      {"dat/sub\\A.TXT", "Dat/Sub/a.txt"},
+      {"TOP.TXT", "top.txt"},
+      {".\\dat\\.\\level1.lvl", "Dat/LEVEL1.lvl"},
+      {"dat\\level2.lvl", ""},
+      {"dat\\level1.lvl\\x", ""},
+      {"..\\x", ""},
+      {"dat\\..\\top.txt", ""},
+      {"\\dat\\level1.lvl", ""},
+      {"/etc/passwd", ""},
+      {"C:\\dat\\level1.lvl", ""},
+      {"c:level1.lvl", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path p = resolveDosPath(root_, c.dos);
+    if (*c.found == 0) {
+      EXPECT_TRUE(p.empty()) << c.dos << " -> " << p;
+    } else {
+      EXPECT_EQ(p, root_ / c.found) << c.dos;
+    }
+  }
+}
+
+struct PlainMachine : Machine {
+  KeyText takeKey() override { return {}; }
+  std::uint8_t readKeyboardPort() override { return 0; }
+  void waitRetrace() override {}
+  void note(int, double) override {}
+  void armClock() override {}
+  void disarmClock() override {}
+  int takeClockEvents() override { return 0; }
+  void present() override {}
+  void paceFrame() override {}
+  void printLine(std::string_view) override {}
+  void reportError(std::string_view) override {}
+};
+
+TEST_F(DosPathTest, OpenFileReadsThroughTheWorkingFolder) {
+  PlainMachine m;
+  m.setWorkingFolder(root_);
+  std::FILE* f = m.openFile("DAT\\Level1.LVL");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, 5, f), 5u);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "level");
+  EXPECT_EQ(m.openFile("dat\\missing.lvl"), nullptr);
+  EXPECT_EQ(m.openFile("dat"), nullptr);  // a folder is no file
+  EXPECT_EQ(m.openFile("..\\top.txt"), nullptr);
+  // Writing creates the file in the folder found case-insensitively.
+  std::FILE* w = m.openFile("DAT\\SUB\\new.txt", "wb");
+  ASSERT_NE(w, nullptr);
+  std::fputs("n", w);
+  std::fclose(w);
+  EXPECT_TRUE(std::filesystem::exists(root_ / "Dat" / "Sub" / "new.txt"));
+  EXPECT_EQ(m.openFile("nofolder\\new.txt", "wb"), nullptr);
+  EXPECT_EQ(m.openFile("..\\new.txt", "wb"), nullptr);
+}
+
+}  // namespace
+}  // namespace qv::pc
