@@ -17,7 +17,7 @@ class ControlsTest : public StageFixture {};
 TEST_F(ControlsTest, StandingStartPassesTheGearEdgesOnTheirFrames) {
   // Diagonally up and right from the bottom-left corner: room for 1016 frames.
   startAt(1, 57, 32.0f);
-  pc.port = kUp;
+  port(kUp);
   struct Edge {
     float above;
     int frame;
@@ -38,15 +38,15 @@ TEST_F(ControlsTest, StandingStartPassesTheGearEdgesOnTheirFrames) {
 }
 
 TEST_F(ControlsTest, DownKeySettlesAtReverseLimitWithGearOneTone) {
-  pc.port = kDown;
+  port(kDown);
   frames(99);
   EXPECT_NEAR(race().carSpeed, -0.198f, 1e-5);
   for (int f = 100; f <= 130; ++f) {
     frame();
     EXPECT_NEAR(race().carSpeed, -0.199f, 1e-6) << "frame " << f;
   }
-  ASSERT_FALSE(pc.notes.empty());
-  EXPECT_EQ(pc.notes.back().hz, 236);
+  ASSERT_FALSE(newNotes().empty());
+  EXPECT_EQ(newNotes().back().frequencyHz, 236);
   // Reversing with heading 0 moves the car down the screen.
   EXPECT_GT(race().carSubY + 32.0f * (race().carCellY - 20), 16.0f);
 }
@@ -83,23 +83,23 @@ TEST_F(ControlsTest, CreepingSpeedsBelowFrictionStay) {
 
 TEST_F(ControlsTest, LeftAndRightTogetherAtSpeedKeepHeadingAndCostSpeed) {
   // Both flags set through their make codes while standing.
-  pc.port = kLeft;
+  port(kLeft);
   frame();
-  pc.port = kRight;
+  port(kRight);
   frame();
-  pc.notes.clear();
+  markNotes();
   race().carHeading = 100.0f;
   race().carSpeed = 0.7f;
   frames(6);
   EXPECT_NEAR(race().carHeading, 100.0f, 1e-4);
   // Each key 0.0005 and the rolling friction 0.001, six frames.
   EXPECT_NEAR(race().carSpeed, 0.7f - 6 * 0.002f, 1e-5);
-  ASSERT_EQ(pc.notes.size(), 6u);
-  for (std::size_t i = 0; i < pc.notes.size(); ++i) {
+  ASSERT_EQ(newNotes().size(), 6u);
+  for (std::size_t i = 0; i < newNotes().size(); ++i) {
     if (i % 2 == 0)
-      EXPECT_EQ(pc.notes[i].hz, 1500) << i;
+      EXPECT_EQ(newNotes()[i].frequencyHz, 1500) << i;
     else
-      EXPECT_NE(pc.notes[i].hz, 1500) << i;
+      EXPECT_NE(newNotes()[i].frequencyHz, 1500) << i;
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(ControlsTest, SteeringByBand) {
     race().carHeading = 100.0f;
     race().carSpeed = c.speed;
     race().handbrakeTimer = c.handbrake;
-    pc.port = c.key;
+    port(c.key);
     controlStage(game);
     EXPECT_NEAR(race().carHeading - 100.0f, c.turn, 1e-4)
         << "speed " << c.speed << " key " << int(c.key) << " handbrake " << c.handbrake;
@@ -146,7 +146,7 @@ TEST_F(ControlsTest, FastSteeringCostsSpeedAndSetsSpecialTone) {
   for (const Case& c : cases) {
     race().keyFlags = {};
     race().carSpeed = c.speed;
-    pc.port = kLeft;
+    port(kLeft);
     controlStage(game);
     EXPECT_NEAR(race().carSpeed, c.after - 0.001f, 1e-6) << c.speed;
     if (c.tone != 0) {
@@ -159,7 +159,7 @@ TEST_F(ControlsTest, FastSteeringCostsSpeedAndSetsSpecialTone) {
 
 TEST_F(ControlsTest, HandbrakeHeldFromReadyThenReleased) {
   race().carSpeed = 0.5f;
-  pc.port = kSpace;
+  port(kSpace);
   std::vector<int> timer, slid;
   float speedBefore = race().carSpeed;
   int braked = 0;
@@ -180,30 +180,30 @@ TEST_F(ControlsTest, HandbrakeHeldFromReadyThenReleased) {
   EXPECT_EQ(timer[80], -5);
   for (int f = 82; f <= 100; ++f) EXPECT_EQ(timer[f - 1], -20) << f;
 
-  pc.port = released(kSpace);
+  port(released(kSpace));
   for (int k = 0; k < 20; ++k) {
     controlStage(game);
     EXPECT_EQ(race().handbrakeTimer, -19 + k) << k;
   }
-  pc.port = kSpace;
+  port(kSpace);
   controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 1);
   EXPECT_EQ(race().engineTone, 3000);
 }
 
 TEST_F(ControlsTest, ReleasingSpaceWhileOnLocksOutForFiveFrames) {
-  pc.port = kSpace;
+  port(kSpace);
   for (int i = 0; i < 10; ++i) controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 10);
-  pc.port = released(kSpace);
+  port(released(kSpace));
   controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, -5);
   for (int i = 0; i < 5; ++i) controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 0);
   // Another key's code hides Space: the counter holds and the handbrake stays on.
-  pc.port = kSpace;
+  port(kSpace);
   controlStage(game);
-  pc.port = kUp;
+  port(kUp);
   for (int i = 0; i < 5; ++i) controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 1);
 }
@@ -217,40 +217,41 @@ TEST_F(ControlsTest, OnlyCapitalSTogglesTheSound) {
   const Step steps[] = {
       {'s', 1, true}, {'S', -1, false}, {0, -1, false}, {'s', -1, false}, {'S', 1, true}};
   for (const Step& s : steps) {
-    if (s.key != 0) pc.typed.push_back(pc::KeyText::of(s.key));
-    pc.notes.clear();
+    if (s.key != 0) type(s.key);
+    markNotes();
     frame();
     EXPECT_EQ(race().soundSwitch, s.sound) << s.key;
-    EXPECT_EQ(pc.notes.size(), s.noted ? 1u : 0u) << s.key;
+    EXPECT_EQ(newNotes().size(), s.noted ? 1u : 0u) << s.key;
   }
 }
 
 TEST_F(ControlsTest, SoundOffQueuesNoNoteNotEvenSpecialTones) {
   race().soundSwitch = -1;
   race().carSpeed = 0.9f;
-  pc.port = kLeft;
+  port(kLeft);
   frames(4);
-  pc.port = kSpace;
+  port(kSpace);
   frames(4);
-  EXPECT_TRUE(pc.notes.empty());
+  EXPECT_TRUE(newNotes().empty());
 }
 
 TEST_F(ControlsTest, SoundOnQueuesTheFrameToneEveryFrame) {
   race().carSpeed = 0.9f;
-  pc.port = kSpace;
+  port(kSpace);
   frames(4);
   // Handbrake tone on the frames with toneBeat 1, the engine's on the others.
-  ASSERT_EQ(pc.notes.size(), 4u);
-  EXPECT_EQ(pc.notes[0], (Note{3000, 0.15}));
-  EXPECT_EQ(pc.notes[2].hz, 3000);
+  ASSERT_EQ(newNotes().size(), 4u);
+  EXPECT_EQ(newNotes()[0].frequencyHz, 3000);
+  for (const pc::Note& n : newNotes()) EXPECT_EQ(n.steps, 4);  // 0.15 clock ticks
+  EXPECT_EQ(newNotes()[2].frequencyHz, 3000);
   // 0.9 x 0.99 - 0.001 = 0.89 in gear 5: 0.89 x 400 - 163.
-  EXPECT_EQ(pc.notes[1].hz, 193);
-  EXPECT_LT(pc.notes[3].hz, 193);  // slower still, lower still
+  EXPECT_EQ(newNotes()[1].frequencyHz, 193);
+  EXPECT_LT(newNotes()[3].frequencyHz, 193);  // slower still, lower still
 }
 
 TEST_F(ControlsTest, EscEndsTheProgramBeforeTheKeyFlags) {
-  pc.typed.push_back(pc::KeyText::of(pc::kEsc));
-  pc.port = kUp;
+  type(pc::kEsc);
+  port(kUp);
   try {
     controlStage(game);
     FAIL() << "Esc did not end the program";
@@ -262,7 +263,7 @@ TEST_F(ControlsTest, EscEndsTheProgramBeforeTheKeyFlags) {
 }
 
 TEST_F(ControlsTest, ExtendedKeyWithEscCodeDoesNotEndTheProgram) {
-  pc.typed.push_back(pc::KeyText::extended(27));
+  pc.typeKey(pc::KeyText::extended(27));
   EXPECT_NO_THROW(controlStage(game));
   EXPECT_TRUE(kit.started());
 }

@@ -97,7 +97,7 @@ TEST_F(LapsTest, FullLapThroughTheFramesWithTheSoundOff) {
     if (i < 5) {
       EXPECT_EQ(race().checkpointState, i + 1);
       EXPECT_EQ(race().lapNumber, 1);
-      EXPECT_TRUE(pc.notes.empty());
+      EXPECT_TRUE(newNotes().empty());
     }
   }
   // The frame of the sixth checkpoint already shows lap 2 and a fresh clock.
@@ -106,8 +106,9 @@ TEST_F(LapsTest, FullLapThroughTheFramesWithTheSoundOff) {
   EXPECT_EQ(race().lapSeconds, 0);
   EXPECT_EQ(race().bestTimeText.view(), "00:42");
   // The beep sounds although the engine sound is off.
-  ASSERT_EQ(pc.notes.size(), 1u);
-  EXPECT_EQ(pc.notes[0], (Note{1000, 0.5}));
+  ASSERT_EQ(newNotes().size(), 1u);
+  EXPECT_EQ(newNotes()[0].frequencyHz, 1000);
+  EXPECT_EQ(newNotes()[0].steps, 16);  // 0.5 clock ticks
 }
 
 TEST(TwoDigits, ClockTexts) {

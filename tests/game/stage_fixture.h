@@ -1,55 +1,22 @@
 // One race frame of stages on a prepared race: a flat map of one tile kind,
-// the race set-up values, a scripted machine (keyboard port byte, typed keys,
-// the notes queued) and a kit started with the game's two layers.
+// the race set-up values, the virtual host (keyboard port, typed keys, the
+// notes queued, the one-second clock armed) and a kit started with the game's
+// two layers.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <string_view>
-#include <vector>
+#include <span>
 
 #include "game/race.h"
 #include "game/stages.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
+#include "pc/virtual_host.h"
 
 namespace qv::game::testing {
-
-struct Note {
-  int hz;
-  double ticks;
-  bool operator==(const Note&) const = default;
-};
-
-// The keyboard port shows the last byte written to it until another is; the
-// typed-key buffer hands out one key per takeKey.
-class ScriptedMachine : public pc::Machine {
- public:
-  std::uint8_t port = 0;
-  std::deque<pc::KeyText> typed;
-  std::vector<Note> notes;
-  bool clockArmed = true;
-
-  pc::KeyText takeKey() override {
-    if (typed.empty()) return {};
-    const pc::KeyText k = typed.front();
-    typed.pop_front();
-    return k;
-  }
-  std::uint8_t readKeyboardPort() override { return port; }
-  void waitRetrace() override {}
-  void note(int hz, double ticks) override { notes.push_back({hz, ticks}); }
-  void armClock() override { clockArmed = true; }
-  void disarmClock() override { clockArmed = false; }
-  int takeClockEvents() override { return 0; }
-  void present() override {}
-  void paceFrame() override {}
-  void printLine(std::string_view) override {}
-  void reportError(std::string_view) override {}
-};
 
 // Scan codes of the game's keys (release = make + 128).
 inline constexpr std::uint8_t kLeft = 75, kRight = 77, kUp = 72, kDown = 80, kSpace = 57;
@@ -61,6 +28,7 @@ class StageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(kit.start(2, 0, 0), 0);
+    pc.armClock();
     flatMap(2);
     startAt(20, 20, 0.0f);
   }
@@ -115,10 +83,20 @@ class StageFixture : public ::testing::Test {
 
   Race& race() { return *racePtr; }
 
+  // The keyboard port shows this code until another is set.
+  void port(std::uint8_t code) { pc.setPort(code); }
+  void type(char c) { pc.typeKey(pc::KeyText::of(c)); }
+  // The notes queued since the last mark.
+  void markNotes() { noteMark = pc.notes().size(); }
+  std::span<const pc::Note> newNotes() const {
+    return std::span<const pc::Note>(pc.notes()).subspan(noteMark);
+  }
+
   std::unique_ptr<Race> racePtr = std::make_unique<Race>();
   kit::Kit kit;
-  ScriptedMachine pc;
+  pc::VirtualHost pc;
   Game game{*racePtr, kit, pc};
+  std::size_t noteMark = 0;
 };
 
 }  // namespace qv::game::testing

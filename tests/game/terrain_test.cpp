@@ -153,7 +153,7 @@ TEST_F(TerrainTest, DamageAbove3000EndsTheRaceInTheFrameItIsReached) {
     startAt(20, 20, 192.0f);
     setNeighbour(-1, 0, 6);
     ASSERT_TRUE(kit.started() || kit.start(2, 0, 0) == 0);
-    pc.clockArmed = true;
+    pc.armClock();
     race().damage = c.damageBefore;
     race().carSubX = 9.0f;
     race().carSpeed = 0.5f;  // 0.499 after the rolling friction: 50 points
@@ -167,7 +167,9 @@ TEST_F(TerrainTest, DamageAbove3000EndsTheRaceInTheFrameItIsReached) {
     EXPECT_EQ(race().damage, c.damageBefore + 50);
     EXPECT_EQ(ended, c.ends) << c.damageBefore;
     EXPECT_EQ(kit.started(), !c.ends) << c.damageBefore;
-    EXPECT_EQ(pc.clockArmed, !c.ends) << c.damageBefore;
+    // A disarmed clock has no events however long the machine runs on.
+    pc.advance(pc::secondsToTime(3.0));
+    EXPECT_EQ(pc.takeClockEvents() > 0, !c.ends) << c.damageBefore;
   }
 }
 
@@ -176,7 +178,8 @@ TEST_F(TerrainTest, WreckTestThreshold) {
   EXPECT_NO_THROW(wreckTest(game));
   race().damage = 3001;
   EXPECT_THROW(wreckTest(game), pc::ProgramExit);
-  EXPECT_FALSE(pc.clockArmed);
+  pc.advance(pc::secondsToTime(3.0));
+  EXPECT_EQ(pc.takeClockEvents(), 0);
   EXPECT_FALSE(kit.started());
 }
 
