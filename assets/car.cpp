@@ -60,10 +60,13 @@ void paintCar(int stage, int frame, art::Canvas& c) {
         if (c.get(x, y) == kTransparent || x == kMid - 5 || x == kMid + 5)
           continue;  // not the tyres
         const int side = std::abs(x - kMid);
-        int weight = (stage - 1) * 22 + side * 6 + (y > 12 ? 10 : 0);
-        if ((y >= 3 && y <= 8) || (y >= 13 && y <= 18))
-          weight += side >= 3 ? 25 : 0;  // behind wheels
-        if (stage == 5) weight += 20;
+        // Out of 160: an even coat, more behind the wheels, more toward the back.
+        constexpr int coat[6] = {0, 0, 6, 22, 48, 85};
+        constexpr int wheels[6] = {0, 0, 22, 35, 45, 50};
+        constexpr int back[6] = {0, 0, 6, 12, 16, 20};
+        const bool behindWheels = side >= 3 && ((y >= 6 && y <= 9) || (y >= 16 && y <= 20));
+        const int weight =
+            coat[stage] + (behindWheels ? wheels[stage] : 0) + (y > 12 ? back[stage] : 0);
         if (static_cast<int>(art::hash(x, y, 4242) % 160u) < weight) {
           const int shade = static_cast<int>(art::hash(x, y, 4343) % 4u);
           c.set(x, y, art::kMud(2 + shade + (stage == 5 ? 1 : 0)));

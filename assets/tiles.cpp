@@ -114,7 +114,9 @@ void paintMud(art::Canvas& c) {
       int s = 3 + (n - 128) / 45 + roll(x, y, 301, 3) - 1;
       std::uint8_t col = art::kMud(s);
       if (n > 170)
-        col = roll(x, y, 302, 6) == 0 ? art::kWater(9) : art::kWater(3);  // puddle
+        col = roll(x, y, 302, 9) == 0 ? art::kSky(9)  // sky caught in a puddle
+              : (x + y) % 3 == 0      ? art::kRock(1)
+                                      : art::kMud(0);
       else if (n > 160)
         col = art::kMud(1);
       // Tyre grooves across the mud.
@@ -140,16 +142,21 @@ void paintFord(art::Canvas& c) {
 }
 
 void paintTyres(art::Canvas& c) {
+  // Stacks of old tyres on trodden grass, every other one painted white.
   for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) c.set(x, y, art::kMud(roll(x, y, 500, 2)));
+    for (int x = 0; x < N; ++x) c.set(x, y, grass(x, y, 500, -4));
   for (int row = 0; row < 5; ++row)
     for (int col = -1; col < 5; ++col) {
       const double cx = col * 8 + 4 + (row % 2) * 4, cy = row * 8;
-      c.ellipse(cx, cy, 4.4, 4.4, [&](int, int, double u, double v) {
+      const bool white = (col + row) % 2 == 0;
+      c.ellipse(cx + 1, cy + 1, 4.2, 4.2,
+                [&](int, int, double, double) { return art::kRubber(0); });
+      c.ellipse(cx, cy, 4.2, 4.2, [&](int, int, double u, double v) {
         const double r = std::sqrt(u * u + v * v);
-        if (r < 0.4) return art::kRubber(0);
+        if (r < 0.42) return art::kMud(1);  // the hole, earth showing
         const int lit = static_cast<int>((-u - v) * 2.5);
-        return art::kRubber(3 + lit + (r > 0.85 ? -2 : 0));
+        if (white) return r > 0.8 ? art::kGrey(9 + lit) : art::kGrey(12 + lit);
+        return art::kRubber(4 + lit + (r > 0.8 ? -2 : 0));
       });
     }
 }
@@ -187,7 +194,7 @@ void paintGravel(art::Canvas& c, int variant) {
       c.ellipse(h[0], h[1], h[2], h[2] * 0.8, [&](int x, int y, double u, double v) {
         const double r = u * u + v * v;
         if (r > 0.6) return art::kGravel(4);
-        return (v < -0.2 && u < 0) || roll(x, y, 704, 9) == 0 ? art::kWater(8) : art::kMud(3);
+        return (v < -0.3 && u < -0.1) || roll(x, y, 704, 9) == 0 ? art::kWater(5) : art::kMud(2);
       });
   }
 }
@@ -237,14 +244,14 @@ void paintRocks(art::Canvas& c) {
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x)
       c.set(x, y, roll(x, y, 1200, 3) == 0 ? grass(x, y, 1201, -2) : gravel(x, y, 1202, -3));
-  const double rocks[5][4] = {
-      {9, 9, 7, 6}, {23, 8, 6, 5}, {16, 21, 9, 7}, {5, 25, 4, 4}, {27, 25, 4, 5}};
+  const double rocks[4][4] = {{10, 10, 9, 8}, {24, 11, 7, 7}, {16, 24, 9, 6.5}, {28, 27, 4, 4}};
   for (auto& r : rocks) {
     c.ellipse(r[0] + 2, r[1] + 2, r[2], r[3], [&](int, int, double, double) {
       return art::kRock(0);  // shadow
     });
     c.ellipse(r[0], r[1], r[2], r[3], [&](int x, int y, double u, double v) {
-      const int s = 4 + static_cast<int>((-u - v) * 2.2) + roll(x, y, 1203, 2);
+      const int s =
+          4 + static_cast<int>((-u - v) * 2.6) + roll(x, y, 1203, 2) - (u * u + v * v > 0.8);
       return art::kRock(s);
     });
   }

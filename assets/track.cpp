@@ -144,8 +144,10 @@ struct Builder {
         lineDistance(x, y, &diagonal);
         const int bits = __builtin_popcount(static_cast<unsigned>(m));
         if (bits == 4) {
+          // Ruts run along the road, so only where it runs straight up or across.
           const int r = art::roll(x, y, 7, 10);
-          set(x, y, r < 6 ? kGravel : r < 9 ? kRuts : kPotholes, runsAcross(x, y) ? 2 : 1);
+          const int k = r < 6 || (diagonal && r < 9) ? kGravel : r < 9 ? kRuts : kPotholes;
+          set(x, y, k, runsAcross(x, y) ? 2 : 1);
         } else if (bits == 2) {
           set(x, y, kEdge, rotationFor(12, m));
         } else if (bits == 1) {
