@@ -1,0 +1,122 @@
+// The track editor's window on Qt Widgets: the controls laid out as the form,
+// each event handed to the editor core, and the core's pictures, texts and
+// caption shown after every command. The file dialogs and the message boxes
+// are replaceable so that the window can be driven without a user.
+#pragma once
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "editor/editor_core.h"
+
+class QAction;
+class QMenu;
+
+namespace qv::editor {
+
+inline constexpr const char* kProgramTitle = "trackedit";
+inline constexpr const char* kInfoText = "Quarvel 2002 - Editor 0.6a\n(C) 2002 Zorvath";
+inline constexpr const char* kDefaultSuffix = "lvl";
+
+// Runs one of the window's file dialogs; returns the chosen path, or nothing
+// when the user cancelled.
+class FileChooser {
+ public:
+  virtual ~FileChooser() = default;
+  virtual std::optional<QString> choose(QFileDialog& dialog) = 0;
+};
+
+// The real thing: shows the dialog modally.
+class DialogFileChooser : public FileChooser {
+ public:
+  std::optional<QString> choose(QFileDialog& dialog) override;
+};
+
+// Shows a message box with an OK button.
+using MessageBoxFunction =
+    std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+
+// A file name without an extension gets ".<suffix>"; any other is kept.
+QString withDefaultSuffix(const QString& path, const QString& suffix = kDefaultSuffix);
+
+// The Qt name filters for a filter of "name|patterns|name|patterns" pairs;
+// "*.*" stands for every file.
+QStringList qtNameFilters(const QString& windowsFilter);
+
+// The window system's virtual key code for a Qt key event, 0 for a key that
+// has none.
+int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+
+// Converts between Qt's pictures and the core's 0x00BBGGRR bitmaps.
+Bitmap toBitmap(const QImage& image);
+QImage toImage(const Bitmap& bitmap, int height);
+
+// Loads the tile sheet at `path` as a BMP picture. Returns "" and fills
+// `sheet`, or the start-up failure's message.
+std::string loadTileSheet(const QString& path, Bitmap& sheet);
+
+class TForm1 : public QMainWindow {
+ public:
+  // Builds the window and runs start-up with select.bmp from the working
+  // directory; a failure is shown in an error box and the window opens all the
+  // same. A null chooser shows the real dialogs, an empty box function real
+  // message boxes.
+  explicit TForm1(std::unique_ptr<FileChooser> chooser = nullptr,
+                  MessageBoxFunction messageBox = {}, QWidget* parent = nullptr);
+
+  // Menu commands.
+  void N1Click();
+  void Levelffnen1Click();
+  void N2Click();
+  void Ende1Click();
+  void Info1Click();
+
+  EditorCore& core() { return core_; }
+  QFileDialog& openDialog() { return *OpenDialog1; }
+  QFileDialog& saveDialog() { return *SaveDialog1; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void fitFrame();
+  void buildControls();
+  void buildMenu();
+  void buildDialogs();
+  // Copies the core's labels, fields, caption and pictures into the widgets.
+  void showCore();
+  void showError(const std::string& message);
+  void takeFieldTexts();
+  // Runs a label click or another core command and shows its outcome.
+  void run(const std::function<void()>& command);
+
+  EditorCore core_;
+  std::unique_ptr<FileChooser> chooser_;
+  MessageBoxFunction messageBox_;
+  bool placed_ = false;
+
+  QLabel* Image1 = nullptr;
+  QLabel* Image2 = nullptr;
+  std::array<QLineEdit*, 3> edits_{};  // Edit1 .. Edit3
+  std::array<QLabel*, 22> labels_{};   // Label1 .. Label21 at [1] .. [21]
+  QMenu* Datei1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* SaveDialog1 = nullptr;
+  QString lastOpenName_;
+  QString lastSaveName_;
+};
+
+// The program's one window, set by the program's main routine.
+extern TForm1* Form1;
+
+}  // namespace qv::editor
