@@ -92,7 +92,21 @@ inline void store(std::uint8_t& dst, std::uint8_t p) {
 template <bool kTransparent>
 void copyRow(std::uint8_t* dst, const std::uint8_t* src, int n) {
   if constexpr (kTransparent) {
-    for (int k = 0; k < n; ++k) store<true>(dst[k], src[k]);
+    // Eight pixels a step: a byte mask of the non-zero source pixels picks
+    // between source and layer.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t s8, d8;
+      std::memcpy(&s8, src + k, 8);
+      std::memcpy(&d8, dst + k, 8);
+      const std::uint64_t nonZero = (((s8 & kLow7) + kLow7) | s8) & kHigh;
+      const std::uint64_t mask = (nonZero >> 7) * 0xFF;
+      d8 = (s8 & mask) | (d8 & ~mask);
+      std::memcpy(dst + k, &d8, 8);
+    }
+    for (; k < n; ++k) store<true>(dst[k], src[k]);
   } else {
     std::memcpy(dst, src, static_cast<std::size_t>(n));
   }
