@@ -195,11 +195,14 @@ struct Builder {
     for (int y = 45; y <= 51; ++y)
       for (int x = 17; x <= 23; ++x)
         if (!((y == 45 || y == 51) && (x == 17 || x == 23))) set(x, y, kLake);
-    for (int x = 1; x <= 16; ++x)
-      if (onRoad(x, 49))
-        set(x, 49, kFord);
-      else
-        set(x, 49, kRiver, 2);
+    // The stream is three cells wide, so the splash through it is long
+    // enough to wash some of the mud off.
+    for (int y = 48; y <= 50; ++y)
+      for (int x = 1; x <= 16; ++x)
+        if (onRoad(x, y))
+          set(x, y, kFord);
+        else
+          set(x, y, kRiver, 2);
   }
 
   // Run-off at the outside of the main bends: sand next to the road, and at
