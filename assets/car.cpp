@@ -65,11 +65,13 @@ void paintCar(int stage, int frame, art::Canvas& c) {
         constexpr int wheels[6] = {0, 0, 22, 35, 45, 50};
         constexpr int back[6] = {0, 0, 6, 12, 16, 20};
         const bool behindWheels = side >= 3 && ((y >= 6 && y <= 9) || (y >= 16 && y <= 20));
-        const int weight =
-            coat[stage] + (behindWheels ? wheels[stage] : 0) + (y > 12 ? back[stage] : 0);
+        int weight = coat[stage] + (behindWheels ? wheels[stage] : 0) + (y > 12 ? back[stage] : 0);
+        const bool windscreen = y >= kTop + 5 && y <= kTop + 7 && side <= 2;
+        if (windscreen) weight /= 4;  // the wipers keep a window clear
         if (static_cast<int>(art::hash(x, y, 4242) % 160u) < weight) {
-          const int shade = static_cast<int>(art::hash(x, y, 4343) % 4u);
-          c.set(x, y, art::kMud(2 + shade + (stage == 5 ? 1 : 0)));
+          // Darker on the flanks, so that the caked car keeps its outline.
+          const int shade = side == 4 ? 0 : static_cast<int>(art::hash(x, y, 4343) % 3u);
+          c.set(x, y, art::kMud(1 + shade + (stage == 5 && side < 4 ? 1 : 0)));
         }
       }
   }
