@@ -127,7 +127,8 @@ bool gravelColour(std::uint8_t c) {
 }
 
 TEST(AssetsTiles, RoadPiecesJoinTheirNeighboursAlongEveryEdge) {
-  const std::set<int> roadSet{7, 8, 9, 10, 13, 14, 15, 16};
+  // The gravel road pieces and the farm tracks, whose dirt is drawn from the same ramp.
+  const std::set<int> roadSet{7, 8, 9, 10, 13, 14, 15, 16, 20, 21, 22, 26};
   int pairs = 0;
   for (int y = 1; y <= 63; ++y)
     for (int x = 1; x <= 63; ++x) {
