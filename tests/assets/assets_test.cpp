@@ -111,9 +111,9 @@ TEST(AssetsWaypoints, FormAClosedRoadLoopThroughTheCheckpointsInOrderAndTheWash)
   EXPECT_TRUE(wash);
 }
 
-TEST(AssetsWaypoints, KeepWallsAndRoughGroundOffTheRoadBeside) {
+TEST(AssetsWaypoints, HaveNoWallInTheCellsBesideThem) {
   // The road is three cells across: the cells either side of the centre line
-  // are never walls, and rough ground never lies on the centre line itself.
+  // are never walls (the centre line itself is road, checked above).
   for (const Waypoint& p : trackWaypoints())
     for (int d = -1; d <= 1; ++d) {
       EXPECT_FALSE(isWallKind(track().kind[p.x + d][p.y])) << p.x + d << "," << p.y;
