@@ -59,12 +59,13 @@ void showLegalScreen(Game& g) {
   g.kit.copyLayer(kImage, kScreen);
   // One pass per display frame: the second wait falls into the retrace the
   // first one found and returns at once. Keys are taken and dropped.
-  for (int count = 0; count <= kLegalPasses - 1;) {
+  std::int16_t count = 0;
+  do {
     g.pc.takeKey();
     g.pc.waitRetrace();
     ++count;
     g.pc.waitRetrace();
-  }
+  } while (count < kLegalPasses);
 }
 
 void showTitleScreen(Game& g) {
@@ -72,10 +73,11 @@ void showTitleScreen(Game& g) {
   loadImageOrEnd(g, kTitleFile);
   g.kit.print(kImage, kVersionText, 175, 191, kTextColour);
   g.kit.setPalette(r.palette);
-  static const std::string pressKey = kit::toCp437(kPressKeyText);
+  const std::string pressKey = kit::toCp437(kPressKeyText);
   // The text is missing on counts 1..200 and shown on counts 201..401; then
-  // the count starts over. Each pass waits for one retrace after showing its
-  // picture, so the blink keeps its pace of 401 display frames on any machine.
+  // the count starts over. The loop holds itself to one pass per display
+  // frame with a retrace wait after showing each pass, so the text blinks at
+  // 401 frames (about 5.7 seconds) however fast the machine draws.
   std::int16_t count = 0;
   do {
     r.lastKey = g.pc.takeKey();

@@ -335,5 +335,46 @@ TEST_F(FlowTest, RaceSetUpFillsTablesAndState) {
   EXPECT_EQ(host.takeClockEvents(), 1);
 }
 
+// The race loop on its own: the lap clock advances at the head of the frames
+// after each one-second event, and a wreck ends the program with the clock off.
+TEST_F(FlowTest, RaceLoopDeliversClockEventsAndEndsOnAWreck) {
+  auto race = std::make_unique<Race>();
+  Game g{*race, kit, host};
+  race->lastKey = pc::keyText(Key::Up);
+  startUp(g);
+  setUpRace(g);
+  const pc::Time armed = host.now();
+  const auto dueBy = [&](pc::Time t) { return (t - armed) / pc::kClockEventTime; };
+  pc::Time frameStart = armed;
+  std::int64_t wreckFrame = 0;
+  int outOfStep = 0;
+  host.setFrameHook([&](std::int64_t frame) {
+    // Events due by the frame's head have been delivered, none later ones.
+    const std::int64_t seconds = race->lapSeconds;
+    if (seconds < dueBy(frameStart) || seconds > dueBy(host.now())) ++outOfStep;
+    frameStart = host.now();
+    if (wreckFrame == 0 && host.now() - armed > pc::secondsToTime(2.5)) {
+      race->damage = 3001;
+      wreckFrame = frame;
+    }
+  });
+  int status = -1;
+  try {
+    raceLoop(g);
+  } catch (const pc::ProgramExit& exit) {
+    status = exit.status;
+  }
+  host.setFrameHook({});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(outOfStep, 0);
+  ASSERT_GT(wreckFrame, 100);
+  // The frame after the damage ends inside its drawing.
+  EXPECT_EQ(host.raceFrames(), wreckFrame);
+  EXPECT_EQ(race->lapSeconds, 2);
+  EXPECT_FALSE(kit.started());
+  host.advance(2 * pc::kClockEventTime);
+  EXPECT_EQ(host.takeClockEvents(), 0);
+}
+
 }  // namespace
 }  // namespace qv::game
