@@ -95,7 +95,8 @@ std::uint8_t Autopilot::nextCode(const Race& r) {
   }
   const float wanted = sharpest > 56.0f ? 0.45f : sharpest > 28.0f ? 0.6f : 1.0f;
 
-  const bool left = error<-1.5f, right = error> 1.5f;
+  const bool left = error < -1.5f;
+  const bool right = error > 1.5f;
   const bool up = speed < wanted - 0.02f;
   const bool down = speed > wanted + 0.08f;
 

@@ -6,10 +6,18 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "assets/assets.h"
+#include "game/flow.h"
 #include "game/race.h"
+#include "kit/kit.h"
+#include "pc/virtual_host.h"
 
 namespace qv::game {
 namespace {
@@ -113,6 +121,116 @@ TEST(AutopilotTest, ProgressFollowsTheCarRoundTheLoop) {
   placeCar(*race, 11, 10, 64, 0);
   pilot.nextCode(*race);
   EXPECT_EQ(pilot.progress(), 2);
+}
+
+// Whether the screen image shows `text` at (x, y) in the HUD colour 243: the
+// glyphs' set pixels in that colour and no other pixel of their cells.
+::testing::AssertionResult screenShows(const std::vector<std::uint8_t>& image,
+                                       std::string_view text, int x, int y) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto& glyph = kit::glyph(static_cast<std::uint8_t>(text[i]));
+    for (int row = 0; row < 8; ++row)
+      for (int col = 0; col < 8; ++col) {
+        const bool set = (glyph[row] >> (7 - col)) & 1;
+        const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
+        if ((image[static_cast<std::size_t>(py * 320 + px)] == 243) != set)
+          return ::testing::AssertionFailure()
+                 << "\"" << text << "\" differs at (" << px << ", " << py << ")";
+      }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The whole program on the virtual host with the generated data files: the
+// legal screen, a key on the title screen, the dissolve and the race, which
+// the autopilot drives for three laps before Esc ends the program.
+TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
+  const char* runDir = std::getenv("QV_RUN_DIR");
+  ASSERT_NE(runDir, nullptr) << "QV_RUN_DIR is not set";
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(runDir) / "dat" / "level1.lvl"))
+      << "the data files are not generated in " << runDir;
+
+  pc::VirtualHost host;
+  host.setWorkingFolder(runDir);
+  host.keepImages(1);
+  // The title screen starts as the legal screen's last retrace passes; the
+  // key typed then ends it.
+  host.script().atRetrace(kLegalPasses).tap(pc::Key::Enter);
+
+  std::vector<PathCell> path;
+  for (const assets::Waypoint& w : assets::trackWaypoints()) path.push_back({w.x, w.y});
+  Autopilot pilot(path);
+
+  kit::Kit kit;
+  const auto race = std::make_unique<Race>();
+  Game g{*race, kit, host};
+  std::vector<int> lapSeconds;  // each completed lap's time
+  int lastClock = 0;
+  std::int16_t lastLap = 1;
+  std::int16_t maxDamage = 0;
+  bool escPressed = false;
+  // Three laps under par take fewer than 3 minutes of race frames at about
+  // 146 frames a second; a driver still going after 4 minutes has failed.
+  constexpr std::int64_t kGiveUpFrame = 4 * 60 * 146;
+  bool gaveUp = false;
+  host.setFrameHook([&](std::int64_t frame) {
+    const Race& r = *race;
+    maxDamage = std::max(maxDamage, r.damage);
+    if (r.lapNumber != lastLap) {
+      lapSeconds.push_back(lastClock);
+      lastLap = r.lapNumber;
+    }
+    lastClock = r.lapMinutes * 60 + r.lapSeconds;
+    if (escPressed) return;
+    if (r.lapNumber == 4 || frame > kGiveUpFrame) {
+      gaveUp = r.lapNumber != 4;
+      host.press(pc::Key::Esc);
+      escPressed = true;
+      return;
+    }
+    // As a player: the key goes onto the port and into the key buffer.
+    const std::uint8_t code = pilot.nextCode(r);
+    if (code == 0) return;
+    const auto key = static_cast<pc::Key>(code & 0x7F);
+    if (code & kBreakBit) {
+      host.release(key);
+    } else {
+      host.press(key);
+    }
+  });
+
+  int status = -1;
+  try {
+    startUp(g);
+    showLegalScreen(g);
+    showTitleScreen(g);
+    waveDissolve(g);
+    setUpRace(g);
+    raceLoop(g);
+  } catch (const pc::ProgramExit& exit) {
+    status = exit.status;
+  }
+  kit.shutDown();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(gaveUp) << "still at lap " << race->lapNumber << " after " << kGiveUpFrame
+                       << " frames";
+  EXPECT_TRUE(escPressed) << "the race ended before lap 4, at lap " << race->lapNumber
+                          << " with damage " << race->damage;
+  EXPECT_GE(host.retraces(), kLegalPasses + 256) << "legal screen and dissolve not passed";
+  EXPECT_EQ(race->lapNumber, 4);
+  EXPECT_LE(maxDamage, 3000);
+  ASSERT_EQ(lapSeconds.size(), 3u);
+  for (const int t : lapSeconds) EXPECT_LT(t, 60) << "a lap at or over par";
+  EXPECT_LT(race->bestTimeSeconds, 60);
+  const std::string best(race->bestTimeText.view());
+  EXPECT_EQ(best.size(), 5u);
+  EXPECT_LT(best, "01:00");
+  // The last frame shown, before Esc: lap " 4" and the best time on the HUD.
+  const std::vector<std::uint8_t>& shown = host.shownImage();
+  ASSERT_GE(shown.size(), 320u * 200u);
+  EXPECT_TRUE(screenShows(shown, " 4", 0, 52));
+  EXPECT_TRUE(screenShows(shown, best, 0, 72));
 }
 
 }  // namespace
