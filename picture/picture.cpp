@@ -128,7 +128,8 @@ void sampleRow(std::uint8_t* dst, int n, std::int32_t u, std::int32_t v, const S
     return;
   }
   if (s.q == 0) {
-    // The row samples one picture row (angles 0 and 128).
+    // The row samples one picture row: q is 0 at angles 0 and 128, and at
+    // zooms so large that q truncates to 0.
     const std::uint8_t* src = px + static_cast<std::size_t>(v >> 8) * w;
     if (s.p == 256) {
       copyRow<kTransparent>(dst, src + (u >> 8), n);
