@@ -73,11 +73,14 @@ TEST_F(ControlsTest, GearBandToneByTable) {
 TEST_F(ControlsTest, CreepingSpeedsBelowFrictionStay) {
   struct Case {
     float start, after;
+    std::int16_t tone;
   };
-  for (const Case c : {Case{0.0005f, 0.0005f}, Case{-0.0005f, 0.0005f}, Case{0.0f, 0.0f}}) {
+  for (const Case c :
+       {Case{0.0005f, 0.0005f, 38}, Case{-0.0005f, 0.0005f, 38}, Case{0.0f, 0.0f, 37}}) {
     race().carSpeed = c.start;
     frames(3);
     EXPECT_NEAR(race().carSpeed, c.after, 1e-9) << "start " << c.start;
+    EXPECT_EQ(race().baseTone, c.tone) << "start " << c.start;
   }
 }
 
@@ -210,18 +213,25 @@ TEST_F(ControlsTest, ReleasingSpaceWhileOnLocksOutForFiveFrames) {
 
 TEST_F(ControlsTest, OnlyCapitalSTogglesTheSound) {
   struct Step {
-    char key;
+    pc::KeyText key;
     std::int16_t sound;
     bool noted;
   };
+  const pc::KeyText none{};
   const Step steps[] = {
-      {'s', 1, true}, {'S', -1, false}, {0, -1, false}, {'s', -1, false}, {'S', 1, true}};
+      {pc::KeyText::of('s'), 1, true},
+      {pc::KeyText::of('S'), -1, false},
+      {none, -1, false},
+      {pc::KeyText::of('s'), -1, false},
+      {pc::keyText(pc::Key::Delete), -1, false},  // 0 and 83, the code of "S"
+      {pc::keyText(pc::Key::S, true), 1, true},
+  };
   for (const Step& s : steps) {
-    if (s.key != 0) type(s.key);
+    if (!s.key.empty()) pc.typeKey(s.key);
     markNotes();
     frame();
-    EXPECT_EQ(race().soundSwitch, s.sound) << s.key;
-    EXPECT_EQ(newNotes().size(), s.noted ? 1u : 0u) << s.key;
+    EXPECT_EQ(race().soundSwitch, s.sound) << s.key.view();
+    EXPECT_EQ(newNotes().size(), s.noted ? 1u : 0u) << s.key.view();
   }
 }
 
