@@ -99,7 +99,8 @@ struct RaceRig {
   }
 };
 
-// Three laps of the autopilot's codes, one per frame (0: none).
+// The autopilot's codes for that many frames, one per frame (0: none); the
+// race is set up again afterwards, so the codes replay the same drive.
 std::vector<std::uint8_t> recordDrive(RaceRig& rig, int frames) {
   std::vector<PathCell> path;
   for (const assets::Waypoint& w : assets::trackWaypoints()) path.push_back({w.x, w.y});
@@ -147,7 +148,6 @@ void BM_RaceFrame(benchmark::State& state) {
   }
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["laps"] = static_cast<double>(rig.race->lapNumber - 1);
 }
 BENCHMARK(BM_RaceFrame);
 
