@@ -385,6 +385,18 @@ TEST_F(DrawingTest, LapClockAndBestTimeArePrinted) {
   EXPECT_TRUE(showsText("00:59", 0, 72));
 }
 
+TEST_F(DrawingTest, AWreckEndsTheFrameBeforeItIsShown) {
+  int shown = 0;
+  kit.setScreenHook([&] { ++shown; });
+  race->damage = 3000;
+  draw();
+  EXPECT_EQ(shown, 1);
+  race->damage = 3001;
+  EXPECT_THROW(draw(), pc::ProgramExit);
+  EXPECT_EQ(shown, 1) << "the wrecked frame was copied to the screen";
+  kit.setScreenHook({});
+}
+
 TEST(AnimationTest, FramesRunForwardAndBack) {
   Race r;
   // From set-up (frame 1, step +1, timer 0): frame 1 for the first 10 updates,
