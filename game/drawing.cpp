@@ -133,7 +133,11 @@ void drawFrame(Game& g) {
   Race& r = g.race;
   std::uint8_t* const layer = g.kit.layer(kDrawLayer);
   const std::uint8_t* const sheet = g.kit.layer(kSheetLayer);
-  if (layer == nullptr || sheet == nullptr) return;  // the kit is not running
+  if (layer == nullptr || sheet == nullptr) {
+    // Nothing to draw on while the kit is not running; a wreck still ends the race.
+    wreckTest(g);
+    return;
+  }
 
   picture::setPutMode(picture::PutMode::Solid);
   drawTrackView(r, layer);
