@@ -148,6 +148,50 @@ int ClockSchedule::take(Time now) {
   return static_cast<int>(std::clamp<std::int64_t>(n, 0, 1 << 30));
 }
 
+SpeakerWave::SpeakerWave(int rate, std::int16_t amplitude, Time resync)
+    : rate_(std::max(rate, 1000)), amplitude_(amplitude), resync_(resync) {}
+
+void SpeakerWave::add(const Note& note) {
+  if (note.end <= note.start) return;
+  if (count_ == kCapacity) {
+    head_ = (head_ + 1) % kCapacity;
+    --count_;
+  }
+  notes_[(head_ + count_) % kCapacity] = note;
+  ++count_;
+}
+
+Time SpeakerWave::timeOf(std::int64_t sample) const {
+  __extension__ typedef __int128 Wide;
+  return base_ + static_cast<Time>(static_cast<Wide>(sample) * kTimeUnitsPerSecond / rate_);
+}
+
+void SpeakerWave::render(std::int16_t* out, int n, Time target) {
+  if (!started_ || std::llabs(timeOf(sample_) - target) > resync_) {
+    __extension__ typedef __int128 Wide;
+    base_ = target - static_cast<Time>(static_cast<Wide>(sample_) * kTimeUnitsPerSecond / rate_);
+    started_ = true;
+  }
+  const int half = rate_ / 2;
+  for (int i = 0; i < n; ++i, ++sample_) {
+    const Time t = timeOf(sample_);
+    while (count_ > 0 && notes_[head_].end <= t) {
+      head_ = (head_ + 1) % kCapacity;
+      --count_;
+    }
+    const int freq = count_ > 0 && notes_[head_].start <= t ? notes_[head_].frequencyHz : 0;
+    if (freq < 37) {
+      out[i] = 0;
+      continue;
+    }
+    // One period is rate / freq samples: the phase advances by freq per
+    // sample and wraps at rate, carrying the remainder.
+    phase_ += std::min(freq, half);
+    if (phase_ >= rate_) phase_ -= rate_;
+    out[i] = phase_ < half ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
+  }
+}
+
 std::filesystem::path resolveDosPath(const std::filesystem::path& folder,
                                      std::string_view dosPath) {
   namespace fs = std::filesystem;

@@ -45,65 +45,11 @@ std::uint8_t widen(std::uint8_t c) {
 
 }  // namespace
 
-// The notes on their way to the audio device and the wave's state. The main
-// thread adds notes under the audio device's lock; the callback plays them.
-struct SdlHost::Sound {
-  static constexpr int kCapacity = 64;
-  Note notes[kCapacity];
-  int head = 0;
-  int count = 0;
-  int rate = kSampleRate;
-  bool started = false;
-  Time base = 0;            // host time of sample 0
-  std::int64_t sample = 0;  // samples rendered so far
-  std::int64_t phase = 0;   // 0..rate - 1: the square wave's position
-  const SdlHost* host = nullptr;
-
-  void add(const Note& n) {
-    if (count == kCapacity) {
-      head = (head + 1) % kCapacity;
-      --count;
-    }
-    notes[(head + count) % kCapacity] = n;
-    ++count;
-  }
-
-  Time timeOf(std::int64_t s) const {
-    return base + static_cast<Time>(static_cast<Wide>(s) * kTimeUnitsPerSecond / rate);
-  }
-
-  void render(std::int16_t* out, int n) {
-    const Time target = host->now() - kSoundLatency;
-    // Follow the monotonic clock: start, or start over when the device's
-    // clock has drifted too far from it.
-    if (!started || std::llabs(timeOf(sample) - target) > kSoundResync) {
-      base = target - static_cast<Time>(static_cast<Wide>(sample) * kTimeUnitsPerSecond / rate);
-      started = true;
-    }
-    for (int i = 0; i < n; ++i, ++sample) {
-      const Time t = timeOf(sample);
-      while (count > 0 && notes[head].end <= t) {
-        head = (head + 1) % kCapacity;
-        --count;
-      }
-      int freq = 0;
-      if (count > 0 && notes[head].start <= t) freq = notes[head].frequencyHz;
-      if (freq < 37) {
-        out[i] = 0;
-        continue;
-      }
-      // The phase runs on across notes, so that one tone after another of the
-      // same frequency is one even wave.
-      phase += std::min(freq, rate / 2);
-      while (phase >= rate) phase -= rate;
-      out[i] = phase < rate / 2 ? kAmplitude : static_cast<std::int16_t>(-kAmplitude);
-    }
-  }
-};
-
 void SdlHost::audioCallback(void* self, Uint8* stream, int len) {
+  // The device plays the wave a fixed latency behind the note timer.
   auto* host = static_cast<SdlHost*>(self);
-  host->sound_->render(reinterpret_cast<std::int16_t*>(stream), len / 2);
+  host->sound_->render(reinterpret_cast<std::int16_t*>(stream), len / 2,
+                       host->now() - kSoundLatency);
 }
 
 SdlHost::SdlHost()
@@ -142,8 +88,6 @@ SdlHost::SdlHost()
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_StartTextInput();
 
-  sound_ = new Sound;
-  sound_->host = this;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -154,9 +98,12 @@ SdlHost::SdlHost()
     want.callback = &SdlHost::audioCallback;
     want.userdata = this;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (audio_ != 0) {
-      sound_->rate = have.freq;
+    if (audio_ != 0 && have.format == AUDIO_S16SYS && have.channels == 1) {
+      sound_ = std::make_unique<SpeakerWave>(have.freq, kAmplitude, kSoundResync);
       SDL_PauseAudioDevice(audio_, 0);
+    } else if (audio_ != 0) {
+      SDL_CloseAudioDevice(audio_);
+      audio_ = 0;
     }
   }
   redraw_ = true;
@@ -165,7 +112,6 @@ SdlHost::SdlHost()
 
 SdlHost::~SdlHost() {
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-  delete sound_;
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
@@ -496,10 +442,10 @@ void SdlHost::note(int frequencyHz, double durationTicks) {
     queue_.advanceTo(now());
   }
   const Note n = queue_.push(frequencyHz, steps, now());
-  if (n.end > n.start) {
-    if (audio_ != 0) SDL_LockAudioDevice(audio_);
+  if (audio_ != 0 && n.end > n.start) {
+    SDL_LockAudioDevice(audio_);
     sound_->add(n);
-    if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
+    SDL_UnlockAudioDevice(audio_);
   }
   noteThisFrame_ = true;
 }

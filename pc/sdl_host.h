@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -63,8 +64,6 @@ class SdlHost : public Machine {
   static std::uint8_t setOneCode(SDL_Scancode scancode);
 
  private:
-  struct Sound;
-
   void enter();  // every call: looks at the events, shows a frame still due
   void pumpEvents();
   void handleKey(const SDL_KeyboardEvent& key);
@@ -84,7 +83,7 @@ class SdlHost : public Machine {
   SDL_Texture* scaled_ = nullptr;   // 320k x 200k, drawn smoothly to the window
   int scale_ = 0;
   SDL_AudioDeviceID audio_ = 0;
-  Sound* sound_ = nullptr;
+  std::unique_ptr<SpeakerWave> sound_;  // only with an audio device
 
   KeyBuffer keys_;
   std::uint8_t port_ = 0;

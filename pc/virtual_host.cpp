@@ -211,11 +211,17 @@ void VirtualHost::reportError(std::string_view line) {
 }
 
 std::uint64_t VirtualHost::hashImage(const std::uint8_t* bytes, std::size_t size) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    h ^= bytes[i];
-    h *= 0x100000001b3ull;
+  // FNV-1a over 8-byte words (then the tail bytes), each mixed in with a
+  // multiply and a shift so that every bit reaches the whole hash.
+  std::uint64_t h = 0xcbf29ce484222325ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 29;
   }
+  for (; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
   return h;
 }
 

@@ -145,7 +145,7 @@ class VirtualHost : public Machine {
   const std::vector<std::string>& lines() const { return lines_; }
   const std::vector<std::string>& errors() const { return errors_; }
 
-  // FNV-1a, 64 bits, over the bytes.
+  // A 64-bit hash of the bytes (FNV-1a over 8-byte words).
   static std::uint64_t hashImage(const std::uint8_t* bytes, std::size_t size);
 
  private:

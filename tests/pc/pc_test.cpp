@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace qv::pc {
 namespace {
@@ -127,6 +130,64 @@ TEST(ClockSchedule, EveryEighteenTicksFromArming) {
   EXPECT_EQ(c.take(a + 10 * kClockEventTime), 0);
   EXPECT_EQ(c.take(a + 10 * kClockEventTime + 1), 1);
   EXPECT_NEAR(timeToSeconds(kClockEventTime), 18 * 65536 / 1193182.0, 1e-12);
+}
+
+TEST(SpeakerWave, CentredSquareWaveOfTheNotesFrequencyAndLength) {
+  const int rate = 48000;
+  SpeakerWave wave(rate, 3000, kTimeUnitsPerSecond);
+  // 440 Hz for one second from 0.1 s.
+  const Time from = secondsToTime(0.1);
+  wave.add(Note{440, 0, 0, from, from + kTimeUnitsPerSecond});
+  std::vector<std::int16_t> out(static_cast<std::size_t>(rate) * 2);
+  wave.render(out.data(), static_cast<int>(out.size()), 0);
+  long long sum = 0;
+  int sounding = 0;
+  int edges = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i] == 0 || out[i] == 3000 || out[i] == -3000) << i;
+    sum += out[i];
+    if (out[i] != 0) ++sounding;
+    if (i > 0 && out[i] != 0 && out[i - 1] != 0 && out[i] != out[i - 1]) ++edges;
+  }
+  EXPECT_EQ(sounding, rate);  // exactly one second of samples
+  EXPECT_EQ(out[static_cast<std::size_t>(rate / 10) - 1], 0);
+  EXPECT_NE(out[static_cast<std::size_t>(rate / 10)], 0);
+  EXPECT_NEAR(edges, 880, 1);                // two edges per period
+  EXPECT_LE(std::llabs(sum), 3000LL * 110);  // centred: at most part of a period off
+}
+
+TEST(SpeakerWave, RepeatedNotesOfOneToneAreOneEvenWave) {
+  const int rate = 44100;
+  const Time step = kNoteStepTime;
+  SpeakerWave split(rate, 1000, kTimeUnitsPerSecond);
+  SpeakerWave whole(rate, 1000, kTimeUnitsPerSecond);
+  for (int i = 0; i < 50; ++i) split.add(Note{237, 4, 0, i * 4 * step, (i + 1) * 4 * step});
+  whole.add(Note{237, 200, 0, 0, 200 * step});
+  std::vector<std::int16_t> a(20000);
+  std::vector<std::int16_t> b(20000);
+  // Rendered in blocks of different sizes: the wave does not care.
+  for (int done = 0; done < 20000; done += 500) split.render(a.data() + done, 500, 0);
+  whole.render(b.data(), 20000, 0);
+  EXPECT_EQ(a, b);
+  // 200 steps of the note timer, rounded up to whole samples.
+  const auto sounding = std::count_if(a.begin(), a.end(), [](std::int16_t v) { return v != 0; });
+  EXPECT_NEAR(static_cast<double>(sounding), timeToSeconds(200 * step) * rate, 1.0);
+}
+
+TEST(SpeakerWave, FollowsTheClockOnlyWhenItDriftsTooFar) {
+  const int rate = 48000;
+  const Time resync = secondsToTime(0.04);
+  SpeakerWave wave(rate, 1000, resync);
+  std::vector<std::int16_t> out(480);
+  wave.render(out.data(), 480, 1000);  // 10 ms
+  EXPECT_LE(std::llabs(wave.nextSampleTime() - (1000 + secondsToTime(0.01))), 2);
+  // A little late: the stream keeps counting samples.
+  wave.render(out.data(), 480, wave.nextSampleTime() + secondsToTime(0.02));
+  EXPECT_LE(std::llabs(wave.nextSampleTime() - (1000 + secondsToTime(0.02))), 2);
+  // Far behind: it starts over at the target.
+  const Time target = secondsToTime(5.0);
+  wave.render(out.data(), 480, target);
+  EXPECT_LE(std::llabs(wave.nextSampleTime() - (target + secondsToTime(0.01))), 2);
 }
 
 class DosPathTest : public ::testing::Test {
