@@ -389,10 +389,10 @@ void SdlHost::sleepUntil(Time t) {
     const Time n = now();
     if (n >= t) return;
     if (n - lastPump_ >= kPumpInterval) pumpEvents();
-    const Time left = t - n;
-    if (left > 2 * kPumpInterval) {
-      // Sleep in short pieces, keeping the last stretch for spinning.
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (t - n > kPumpInterval) {
+      // Sleep in short pieces; the last stretch is spun, as a sleep can
+      // overshoot by more than a note-timer step allows.
+      std::this_thread::sleep_for(std::chrono::microseconds(250));
     } else {
       std::this_thread::yield();
     }
@@ -530,6 +530,19 @@ void SdlHost::show(bool force) {
   render();
 }
 
+SdlHost::Layout SdlHost::layoutFor(int w, int h) {
+  SDL_Rect box{0, 0, std::max(w, 1), std::max(h, 1)};
+  if (static_cast<long>(box.w) * 3 > static_cast<long>(box.h) * 4) {
+    box.w = std::max(1, box.h * 4 / 3);
+  } else {
+    box.h = std::max(1, box.w * 3 / 4);
+  }
+  box.x = (std::max(w, 1) - box.w) / 2;
+  box.y = (std::max(h, 1) - box.h) / 2;
+  // Sharp enlargement by a whole factor, then smoothly to the box.
+  return {box, std::max(1, std::min(box.w / kWidth, box.h / kHeight))};
+}
+
 void SdlHost::render() {
   int outW = 0;
   int outH = 0;
@@ -538,17 +551,9 @@ void SdlHost::render() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (outW > 0 && outH > 0) {
-    // The largest 4:3 box in the window, centred.
-    SDL_Rect box{0, 0, outW, outH};
-    if (static_cast<long>(outW) * 3 > static_cast<long>(outH) * 4) {
-      box.w = outH * 4 / 3;
-    } else {
-      box.h = outW * 3 / 4;
-    }
-    box.x = (outW - box.w) / 2;
-    box.y = (outH - box.h) / 2;
-    // Sharp enlargement by a whole factor, then smoothly to the box.
-    const int k = std::max(1, std::min(box.w / kWidth, box.h / kHeight));
+    const Layout layout = layoutFor(outW, outH);
+    const SDL_Rect box = layout.box;
+    const int k = layout.scale;
     if (k != scale_ || scaled_ == nullptr) {
       if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
       scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,

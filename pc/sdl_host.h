@@ -60,6 +60,15 @@ class SdlHost : public Machine {
   SDL_Window* window() const { return window_; }
   bool hasAudio() const { return audio_ != 0; }
 
+  // Where the picture goes in a window of w x h pixels: the largest 4:3 box,
+  // centred, and the whole factor by which the 320 x 200 screen is first
+  // enlarged (at least 1).
+  struct Layout {
+    SDL_Rect box;
+    int scale;
+  };
+  static Layout layoutFor(int w, int h);
+
   // The set-1 make code of an SDL scancode; 0 for keys the PC keyboard lacks.
   static std::uint8_t setOneCode(SDL_Scancode scancode);
 

@@ -113,6 +113,28 @@ TEST(SdlHostKeys, SetOneCodesOfTheGamesKeys) {
   }
 }
 
+TEST(SdlHostLayout, LargestFourToThreeBoxAndWholeFactor) {
+  struct Case {
+    int w, h;
+    SDL_Rect box;
+    int scale;
+  };
+  const Case cases[] = {
+      {960, 720, {0, 0, 960, 720}, 3},       {1920, 1080, {240, 0, 1440, 1080}, 4},
+      {640, 1000, {0, 260, 640, 480}, 2},    {320, 240, {0, 0, 320, 240}, 1},
+      {100, 100, {0, 12, 100, 75}, 1},       {1280, 720, {160, 0, 960, 720}, 3},
+      {2560, 1600, {213, 0, 2133, 1600}, 6},
+  };
+  for (const Case& c : cases) {
+    const SdlHost::Layout l = SdlHost::layoutFor(c.w, c.h);
+    EXPECT_EQ(l.box.x, c.box.x) << c.w << "x" << c.h;
+    EXPECT_EQ(l.box.y, c.box.y) << c.w << "x" << c.h;
+    EXPECT_EQ(l.box.w, c.box.w) << c.w << "x" << c.h;
+    EXPECT_EQ(l.box.h, c.box.h) << c.w << "x" << c.h;
+    EXPECT_EQ(l.scale, c.scale) << c.w << "x" << c.h;
+  }
+}
+
 TEST_F(SdlHostTest, KeysReachThePortAndTheBuffer) {
   pushKey(SDL_SCANCODE_UP, true);
   EXPECT_EQ(host_->readKeyboardPort(), 72);
@@ -132,6 +154,10 @@ TEST_F(SdlHostTest, KeysReachThePortAndTheBuffer) {
   pushText("\xe2\x82\xac");  // not in code page 437: not typed
   EXPECT_EQ(host_->readKeyboardPort(), 14);
   EXPECT_EQ(drainKeys(), std::string("Ss\x1b\r\b\x84"));
+  // Alt+Enter switches fullscreen and is not the game's.
+  pushKey(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);
+  EXPECT_EQ(host_->readKeyboardPort(), 14);
+  EXPECT_TRUE(host_->takeKey().empty());
   // Ctrl with a letter types its control character.
   pushKey(SDL_SCANCODE_C, true, false, KMOD_LCTRL);
   EXPECT_EQ(drainKeys(), "\x03");
