@@ -235,12 +235,16 @@ class Machine {
   virtual void paceFrame() = 0;
   // Opens a file by its DOS relative path ("dat\\level1.lvl"): backslashes
   // separate folders, names match case-insensitively, relative to the
-  // machine's working folder. nullptr when there is no such file.
+  // machine's working folder. nullptr when there is no such file (a folder is
+  // no file). With a writing mode ("wb", "a") a file that does not exist yet
+  // is created under the name given, in a folder that must exist.
   virtual std::FILE* openFile(std::string_view dosPath, const char* mode = "rb");
   // Lines on the terminal: out for what the program prints, error for reports.
   virtual void printLine(std::string_view line) = 0;
   virtual void reportError(std::string_view line) = 0;
 
+  // The host reads the attached screen whenever it shows it: detach it (an
+  // empty Screen) before the memory goes away.
   void attachScreen(Screen screen) { screen_ = screen; }
   const Screen& screen() const { return screen_; }
   void setWorkingFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
@@ -255,8 +259,9 @@ class Machine {
 };
 
 // Resolves a DOS relative path below `folder`, matching each name
-// case-insensitively; empty when a component does not exist. Refuses absolute
-// paths and ".." components.
+// case-insensitively (an entry of the exact name first, else the first in name
+// order that differs only in case); empty when a component does not exist.
+// Refuses absolute paths, drive letters and ".." components.
 std::filesystem::path resolveDosPath(const std::filesystem::path& folder, std::string_view dosPath);
 
 }  // namespace qv::pc
