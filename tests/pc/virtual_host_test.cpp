@@ -205,6 +205,25 @@ TEST(VirtualHost, ScriptedKeysArriveAtTheirTimeAndFrame) {
   EXPECT_EQ(seen[4].typed, "");
 }
 
+TEST(VirtualHost, ScriptedKeysByRetraceAndPresentCount) {
+  VirtualHost h;
+  h.script().atRetrace(2).press(Key::A).atPresent(3).press(Key::Esc).atRetrace(1).press(Key::Q);
+  std::string typed;
+  std::vector<std::uint8_t> ports;
+  for (int pass = 0; pass < 4; ++pass) {
+    typed += h.takeKey().view();
+    ports.push_back(h.readKeyboardPort());
+    h.present();
+    h.waitRetrace();
+    h.waitRetrace();
+  }
+  typed += h.takeKey().view();
+  // Pass 1 waits for retrace 1 (Q), pass 2 for retrace 2 (A), pass 3's
+  // present is the third (Esc).
+  EXPECT_EQ(ports, (std::vector<std::uint8_t>{0, 16, 30, 1}));
+  EXPECT_EQ(typed, "qa\x1b");
+}
+
 TEST(VirtualHost, FrameHookDrivesKeysFrameByFrame) {
   VirtualHost h;
   std::vector<std::int64_t> calls;
