@@ -1,0 +1,701 @@
+#include "editor/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+namespace qv::editor {
+namespace {
+
+// Every pixel of the synthetic sheet tells which tile pixel it is; none is
+// pure red, and red, green and blue all differ so a swapped channel shows.
+QColor sheetColour(int rotation, int kind, int px, int py) {
+  return QColor(kind * 8 + rotation, px * 40 + py * 5, 100 + rotation * 30);
+}
+
+QImage makeSheet() {
+  QImage sheet(30, 100, QImage::Format_RGB32);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      const int kind = (y % 25) / 5 * 6 + x / 5 + 1;
+      sheet.setPixelColor(x, y, sheetColour(y / 25 + 1, kind, x % 5 + 1, y % 5 + 1));
+    }
+  }
+  return sheet;
+}
+
+const QColor kRed(255, 0, 0);
+
+struct Box {
+  QMessageBox::Icon icon;
+  QString title;
+  QString text;
+};
+
+// What a dialog looked like when the window showed it.
+struct DialogSeen {
+  QString title;
+  QFileDialog::AcceptMode acceptMode;
+  QFileDialog::FileMode fileMode;
+  bool confirmOverwrite;
+  bool native;
+  QStringList nameFilters;
+  QString selectedNameFilter;
+  QString defaultSuffix;
+  QString directory;
+  QStringList selectedFiles;
+};
+
+// Answers the window's dialogs from a queue: a path, or nothing (cancel).
+class StubChooser : public FileChooser {
+ public:
+  std::deque<std::optional<QString>> answers;
+  std::vector<DialogSeen> seen;
+
+  std::optional<QString> choose(QFileDialog& d) override {
+    seen.push_back({d.windowTitle(), d.acceptMode(), d.fileMode(),
+                    !d.testOption(QFileDialog::DontConfirmOverwrite),
+                    !d.testOption(QFileDialog::DontUseNativeDialog), d.nameFilters(),
+                    d.selectedNameFilter(), d.defaultSuffix(), d.directory().absolutePath(),
+                    d.selectedFiles()});
+    if (answers.empty()) return std::nullopt;
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  }
+  void TearDown() override {
+    form_.reset();
+    QDir::setCurrent(previous_);
+  }
+
+  // Opens the window in the test folder, with the synthetic sheet unless the
+  // test has put its own select.bmp there (or none).
+  TForm1& openWindow(bool writeSheet = true, bool realDialogs = false) {
+    if (writeSheet) {
+      EXPECT_TRUE(makeSheet().save(path("select.bmp"), "BMP"));
+    }
+    auto chooser = std::make_unique<StubChooser>();
+    chooser_ = chooser.get();
+    form_ = std::make_unique<TForm1>(
+        realDialogs ? nullptr : std::move(chooser),
+        [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+          boxes_.push_back({icon, title, text});
+        });
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+  }
+
+  template <class T>
+  T* child(const QString& name) {
+    T* found = form_->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+  }
+  QLabel* labelWidget(int n) { return child<QLabel>(QStringLiteral("Label%1").arg(n)); }
+  QString label(int n) { return labelWidget(n)->text(); }
+  QLineEdit* edit(int n) { return child<QLineEdit>(QStringLiteral("Edit%1").arg(n)); }
+  QImage picture(const char* name) { return child<QLabel>(name)->pixmap().toImage(); }
+  void trigger(const char* action) { child<QAction>(action)->trigger(); }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QString caption(const QString& name) const {
+    return QStringLiteral("Quarvel 2002 - Editor 0.6a - ") + name;
+  }
+  void activate() {
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  // The map cell (x, y) must show kind and rotation from the sheet, apart
+  // from the pixel of a mark.
+  void expectMapCell(const QImage& map, int x, int y, int kind, int rotation) {
+    for (int px = 1; px <= 5; ++px) {
+      for (int py = 1; py <= 5; ++py) {
+        if (px == 2 && py == 2 && map.pixelColor(5 * (x - 1) + 1, 5 * (y - 1) + 1) == kRed)
+          continue;
+        ASSERT_EQ(map.pixelColor(5 * (x - 1) + px - 1, 5 * (y - 1) + py - 1),
+                  sheetColour(rotation, kind, px, py))
+            << "cell " << x << "," << y << " pixel " << px << "," << py;
+      }
+    }
+  }
+
+  QTemporaryDir dir_;
+  QString previous_;
+  std::unique_ptr<TForm1> form_;
+  StubChooser* chooser_ = nullptr;
+  std::vector<Box> boxes_;
+};
+
+TEST_F(WindowTest, StartUpShowsTheFreshLevel) {
+  TForm1& form = openWindow();
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(form.windowTitle(), caption("noname.lvl"));
+  const QImage map = picture("Image1");
+  ASSERT_EQ(map.size(), QSize(320, 320));
+  for (int y = 0; y < 320; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const QColor want = x == 1 && y == 1 ? kRed : sheetColour(1, 1, x % 5 + 1, y % 5 + 1);
+      ASSERT_EQ(map.pixelColor(x, y), want) << x << "," << y;
+    }
+  }
+  // The palette control shows the sheet's top band, the mark on kind 1.
+  EXPECT_EQ(child<QLabel>("Image2")->size(), QSize(30, 25));
+  const QImage palette = picture("Image2");
+  ASSERT_EQ(palette.size(), QSize(30, 25));
+  const QImage sheet = makeSheet();
+  for (int y = 0; y < 25; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      ASSERT_EQ(palette.pixelColor(x, y), x == 1 && y == 1 ? kRed : sheet.pixelColor(x, y));
+    }
+  }
+  EXPECT_EQ(edit(1)->text(), "1");
+  EXPECT_EQ(edit(2)->text(), "1");
+  EXPECT_EQ(edit(3)->text(), "0");
+  const std::pair<int, QString> labels[] = {{1, "Cursor X: 1"},
+                                            {4, "Current Y: -"},
+                                            {9, "Zeichne"},
+                                            {12, "Player R:"},
+                                            {13, "> 0°"},
+                                            {16, "270°"},
+                                            {18, "Auswahl1: 1 - 1"},
+                                            {19, "Auswahl2: 64 - 64"},
+                                            {20, "> Untergrund vernichten"}};
+  for (const auto& [n, text] : labels) EXPECT_EQ(label(n), text) << "Label" << n;
+}
+
+TEST_F(WindowTest, WindowControlsMenuAndFocus) {
+  TForm1& form = openWindow();
+  EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(192, 107));
+  EXPECT_EQ(form.frameGeometry().size(), QSize(514, 379));
+  EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+
+  QStringList names = {"MainMenu1", "Datei1", "N1",    "Levelffnen1", "N2",
+                       "N3",        "Ende1",  "Info1", "OpenDialog1", "SaveDialog1",
+                       "Image1",    "Image2", "Edit1", "Edit2",       "Edit3"};
+  for (int n = 1; n <= 21; ++n) names << QStringLiteral("Label%1").arg(n);
+  for (const QString& name : names)
+    EXPECT_NE(form.findChild<QObject*>(name), nullptr) << name.toStdString();
+
+  // The menu bar holds the file menu and the Info command; no shortcuts.
+  const QList<QAction*> bar = form.menuBar()->actions();
+  ASSERT_EQ(bar.size(), 2);
+  EXPECT_EQ(bar[0]->menu(), child<QMenu>("Datei1"));
+  EXPECT_EQ(bar[0]->text(), "&Datei");
+  EXPECT_EQ(bar[1]->objectName(), "Info1");
+  EXPECT_EQ(bar[1]->text(), "Info");
+  EXPECT_EQ(bar[1]->menu(), nullptr);
+  QStringList items;
+  for (QAction* action : child<QMenu>("Datei1")->actions()) {
+    items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+  }
+  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern", "-",
+                                "&Beenden"}));
+
+  // Link labels underlined at 11 pixels, plain ones in the 8-point window font.
+  EXPECT_TRUE(labelWidget(13)->font().underline());
+  EXPECT_EQ(labelWidget(13)->font().pixelSize(), 11);
+  EXPECT_FALSE(labelWidget(1)->font().underline());
+  EXPECT_EQ(labelWidget(1)->font().pointSize(), 8);
+  EXPECT_EQ(child<QWidget>("Image1")->cursor().shape(), Qt::CrossCursor);
+
+  // Only the start fields take the focus; it starts in Edit1.
+  activate();
+  EXPECT_EQ(QApplication::focusWidget(), edit(1));
+  for (QWidget* widget : form.findChildren<QWidget*>()) {
+    if (qobject_cast<QLineEdit*>(widget) || widget->window() != &form) continue;
+    if (widget->parentWidget() && qobject_cast<QLineEdit*>(widget->parentWidget())) continue;
+    EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << widget->objectName().toStdString();
+  }
+  QTest::keyClick(edit(1), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), edit(2));
+}
+
+TEST_F(WindowTest, MapClicksMoveTheCursorAndMovesTellTheCell) {
+  openWindow();
+  QWidget* map = child<QWidget>("Image1");
+  QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(47, 98));
+  EXPECT_EQ(label(1), "Cursor X: 10");
+  EXPECT_EQ(label(2), "Cursor Y: 20");
+  QImage shown = picture("Image1");
+  EXPECT_EQ(shown.pixelColor(46, 96), kRed);
+  EXPECT_EQ(shown.pixelColor(1, 1), sheetColour(1, 1, 2, 2));
+
+  QTest::mouseMove(map, QPoint(100, 52));
+  EXPECT_EQ(label(3), "Current X: 21");
+  EXPECT_EQ(label(4), "Current Y: 11");
+  // Dragging beyond the view goes on reporting, outside the map's range.
+  QTest::mousePress(map, Qt::LeftButton, {}, QPoint(3, 3));
+  QTest::mouseMove(map, QPoint(340, -10));
+  EXPECT_EQ(label(3), "Current X: 69");
+  EXPECT_EQ(label(4), "Current Y: -1");
+  QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(340, -10));
+  EXPECT_EQ(label(1), "Cursor X: 1");
+
+  // A palette click puts its kind on the map cursor's cell.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));
+  expectMapCell(picture("Image1"), 1, 1, 9, 1);
+  EXPECT_EQ(picture("Image2").pixelColor(11, 6), kRed);
+}
+
+TEST_F(WindowTest, DigitsTypedInAFieldChooseRotationsAndStayInTheField) {
+  openWindow();
+  activate();
+  struct Case {
+    int field;
+    const char* typed;
+    QString text;
+    int rotation;
+  };
+  const Case cases[] = {{1, "3", "13", 3}, {2, "42", "142", 2}, {3, "4", "04", 4}};
+  const QImage sheet = makeSheet();
+  for (const Case& c : cases) {
+    edit(c.field)->setFocus();
+    QTest::keyClicks(edit(c.field), c.typed);
+    EXPECT_EQ(edit(c.field)->text(), c.text);
+    for (int r = 1; r <= 4; ++r) {
+      const QString name = QStringList{"0°", "90°", "180°", "270°"}[r - 1];
+      EXPECT_EQ(label(12 + r), (r == c.rotation ? "> " : "") + name) << c.typed;
+      EXPECT_EQ(labelWidget(12 + r)->width(), labelWidget(12 + r)->sizeHint().width());
+    }
+    // The palette shows the chosen rotation's band.
+    const QImage palette = picture("Image2");
+    for (int y = 0; y < 25; ++y) {
+      for (int x = 0; x < 30; ++x) {
+        if (x == 1 && y == 1) continue;
+        ASSERT_EQ(palette.pixelColor(x, y), sheet.pixelColor(x, y + 25 * (c.rotation - 1)));
+      }
+    }
+  }
+  EXPECT_EQ(form_->core().editText, (StartFields{"13", "142", "04"}));
+}
+
+TEST_F(WindowTest, KeysReachTheCoreOnceAndTheFieldToo) {
+  openWindow();
+  activate();
+  QLineEdit* field = edit(1);
+  // The field passes Down on to the window; the core must see it once.
+  QTest::keyClick(field, Qt::Key_Down);
+  EXPECT_EQ(label(2), "Cursor Y: 2");
+  QTest::keyClick(field, Qt::Key_Right);
+  EXPECT_EQ(label(1), "Cursor X: 2");
+  // Shift with the arrows moves the palette cursor instead.
+  QTest::keyPress(field, Qt::Key_Shift);
+  QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyRelease(field, Qt::Key_Shift);
+  EXPECT_EQ(label(1), "Cursor X: 2");
+  EXPECT_EQ(picture("Image2").pixelColor(6, 1), kRed);
+  QTest::keyClick(field, Qt::Key_Return);
+  expectMapCell(picture("Image1"), 2, 2, 2, 1);
+  // Held keys repeat, and every repeat is a press.
+  for (int i = 0; i < 2; ++i) {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(field, &repeat);
+  }
+  EXPECT_EQ(label(2), "Cursor Y: 4");
+  // With no field focused the window itself takes the keys, once each.
+  field->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(form_.get(), Qt::Key_Up);
+  EXPECT_EQ(label(2), "Cursor Y: 3");
+  EXPECT_EQ(field->text(), "1");
+}
+
+TEST_F(WindowTest, LinkLabelsRunTheirCommandsAndFitTheirText) {
+  openWindow();
+  struct Case {
+    int clicked;
+    std::vector<std::pair<int, QString>> labels;
+  };
+  const Case cases[] = {
+      {21, {{20, "Untergrund vernichten"}, {21, "> Untergrund verschieben"}}},
+      {20, {{20, "> Untergrund vernichten"}, {21, "Untergrund verschieben"}}},
+      {19, {{17, "Cursor-Modus"}, {19, "> Auswahl2: 64 - 64"}}},
+      {15, {{13, "0°"}, {15, "> 180°"}}},
+  };
+  for (const Case& c : cases) {
+    QTest::mouseClick(labelWidget(c.clicked), Qt::LeftButton);
+    for (const auto& [n, text] : c.labels) {
+      EXPECT_EQ(label(n), text) << "click on Label" << c.clicked;
+      EXPECT_EQ(labelWidget(n)->size(), labelWidget(n)->sizeHint()) << "Label" << n;
+    }
+  }
+  // A click with another button, or a press released elsewhere, is none.
+  QTest::mouseClick(labelWidget(17), Qt::RightButton);
+  EXPECT_EQ(label(17), "Cursor-Modus");
+  QTest::mousePress(labelWidget(17), Qt::LeftButton);
+  QTest::mouseRelease(labelWidget(17), Qt::LeftButton, {}, QPoint(-20, -20));
+  EXPECT_EQ(label(17), "Cursor-Modus");
+}
+
+TEST_F(WindowTest, SaveWritesTheLevelThroughTheSaveDialog) {
+  openWindow();
+  chooser_->answers = {path("track")};
+  trigger("N2");
+  const QByteArray saved = readAll(path("track.lvl"));
+  EXPECT_EQ(saved.size(), 16389);
+  StartFields fields = {"1", "1", "0"};
+  EXPECT_EQ(saved.toStdString(),
+            formatLevel(form_->core().kindLayer, form_->core().rotationLayer, fields));
+  EXPECT_EQ(form_->windowTitle(), caption(path("track.lvl")));
+  EXPECT_TRUE(boxes_.empty());
+
+  ASSERT_EQ(chooser_->seen.size(), 1u);
+  const DialogSeen& d = chooser_->seen[0];
+  EXPECT_EQ(d.title, "Zorvath - Level speichern");
+  EXPECT_EQ(d.acceptMode, QFileDialog::AcceptSave);
+  EXPECT_EQ(d.fileMode, QFileDialog::AnyFile);
+  EXPECT_FALSE(d.confirmOverwrite);
+  EXPECT_FALSE(d.native);
+  EXPECT_EQ(d.nameFilters, (QStringList{"Zorvath - Level Dateien (*.lvl)", "Text Dateien (*.txt)",
+                                        "Alle Dateien (*)"}));
+  EXPECT_EQ(d.selectedNameFilter, d.nameFilters.value(0));
+  EXPECT_EQ(d.defaultSuffix, "lvl");
+  EXPECT_EQ(d.directory, QDir::currentPath());
+
+  // Saving again over the same file replaces it; the dialog offers the name.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(27, 22));  // kind 30
+  chooser_->answers = {path("track.lvl")};
+  trigger("N2");
+  ASSERT_EQ(chooser_->seen.size(), 2u);
+  EXPECT_EQ(chooser_->seen[1].selectedFiles.value(0), path("track.lvl"));
+  EXPECT_EQ(form_->core().kindLayer[1][1], 30);
+  EXPECT_EQ(readAll(path("track.lvl")).toStdString(),
+            formatLevel(form_->core().kindLayer, form_->core().rotationLayer, fields));
+
+  // A cancelled save writes nothing and keeps the caption.
+  chooser_->answers = {std::nullopt};
+  trigger("N2");
+  EXPECT_EQ(form_->windowTitle(), caption(path("track.lvl")));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2);  // select.bmp, track.lvl
+}
+
+TEST_F(WindowTest, AStartFieldTooLongIsSavedAsItsDefaultAndShownSo) {
+  openWindow();
+  activate();
+  edit(3)->setFocus();
+  QTest::keyClick(edit(3), Qt::Key_Backspace);
+  QTest::keyClicks(edit(3), "1234");
+  ASSERT_EQ(edit(3)->text(), "1234");
+  chooser_->answers = {path("long.lvl")};
+  trigger("N2");
+  EXPECT_EQ(edit(3)->text(), "0");
+  const QByteArray saved = readAll(path("long.lvl"));
+  EXPECT_TRUE(saved.endsWith(" 1 1 0")) << saved.right(20).toStdString();
+  // The digits chose rotations on the way: the last, 4, turned cell (1, 1).
+  EXPECT_EQ(saved.split(' ').value(4096), "192");
+}
+
+TEST_F(WindowTest, OpenFillsTheMapAndTheFields) {
+  openWindow();
+  MapLayer kind{}, rotation{};
+  for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= 64; ++y) kind[x][y] = rotation[x][y] = 1;
+  }
+  kind[3][5] = 7;
+  rotation[3][5] = 4;
+  StartFields fields = {"12", "34", "56"};
+  writeFile(path("in.lvl"), QByteArray::fromStdString(formatLevel(kind, rotation, fields)));
+
+  chooser_->answers = {path("in.lvl")};
+  trigger("Levelffnen1");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(form_->windowTitle(), caption(path("in.lvl")));
+  EXPECT_EQ(edit(1)->text(), "12");
+  EXPECT_EQ(edit(2)->text(), "34");
+  EXPECT_EQ(edit(3)->text(), "56");
+  expectMapCell(picture("Image1"), 3, 5, 7, 4);
+  expectMapCell(picture("Image1"), 4, 5, 1, 1);
+  ASSERT_EQ(chooser_->seen.size(), 1u);
+  EXPECT_EQ(chooser_->seen[0].title, "Zorvath - Level öffnen");
+  EXPECT_EQ(chooser_->seen[0].acceptMode, QFileDialog::AcceptOpen);
+  EXPECT_EQ(chooser_->seen[0].fileMode, QFileDialog::ExistingFile);
+  EXPECT_EQ(chooser_->seen[0].nameFilters.size(), 3);
+
+  // A cancelled open keeps the caption and the map; the dialog offers the
+  // name chosen last.
+  chooser_->answers = {std::nullopt};
+  trigger("Levelffnen1");
+  EXPECT_EQ(chooser_->seen[1].selectedFiles.value(0), path("in.lvl"));
+  EXPECT_EQ(form_->windowTitle(), caption(path("in.lvl")));
+  expectMapCell(picture("Image1"), 3, 5, 7, 4);
+
+  // A new level clears the kinds and the name, and keeps the fields.
+  trigger("N1");
+  EXPECT_EQ(form_->windowTitle(), caption("noname.lvl"));
+  expectMapCell(picture("Image1"), 3, 5, 1, 4);
+  EXPECT_EQ(label(18), "Auswahl1 : 1 - 1");
+  EXPECT_EQ(edit(1)->text(), "12");
+}
+
+TEST_F(WindowTest, FailedOpenOrSaveShowsTheErrorAndLosesNothing) {
+  openWindow();
+  writeFile(path("bad.lvl"), "1 2 abc");
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.lvl"));
+  struct Case {
+    const char* action;
+    QString chosen;
+    QString message;
+  };
+  const Case cases[] = {
+      {"Levelffnen1", path("bad.lvl"), "Invalid numeric input."},
+      {"Levelffnen1", path("missing.lvl"), "File not found."},
+      {"N2", path("nofolder/x.lvl"), "File not found."},
+      {"N2", path("folder.lvl"), "File access denied."},
+  };
+  chooser_->answers = {path("good.lvl")};
+  trigger("N2");
+  const QByteArray good = readAll(path("good.lvl"));
+  ASSERT_EQ(good.size(), 16389);
+  edit(1)->setText("7");
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(7, 2));  // kind 2
+  const QImage map = picture("Image1");
+  for (const Case& c : cases) {
+    boxes_.clear();
+    chooser_->answers = {c.chosen};
+    trigger(c.action);
+    ASSERT_EQ(boxes_.size(), 1u) << c.chosen.toStdString();
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes_[0].title, "trackedit");
+    EXPECT_EQ(boxes_[0].text, c.message) << c.chosen.toStdString();
+    EXPECT_EQ(form_->windowTitle(), caption(path("good.lvl")));
+    EXPECT_EQ(form_->core().currentFileName, path("good.lvl").toStdString());
+    EXPECT_EQ(picture("Image1"), map);
+    EXPECT_EQ(edit(1)->text(), "7");
+    EXPECT_EQ(readAll(path("good.lvl")), good);
+  }
+}
+
+TEST_F(WindowTest, ABadTileSheetIsReportedAndTheWindowStaysUsable) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> make;
+    QString message;
+  };
+  const Case cases[] = {
+      {"missing", [](const QString&) {}, "Cannot open file select.bmp."},
+      {"not a picture", [](const QString& p) { writeFile(p, "BM this is no bitmap"); },
+       "Bitmap image is not valid."},
+      {"a PNG picture", [](const QString& p) { ASSERT_TRUE(makeSheet().save(p, "PNG")); },
+       "Bitmap image is not valid."},
+      {"too small",
+       [](const QString& p) { ASSERT_TRUE(makeSheet().copy(0, 0, 30, 99).save(p, "BMP")); },
+       "Bitmap image is not valid."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path("select.bmp"));
+    c.make(path("select.bmp"));
+    boxes_.clear();
+    openWindow(false);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes_[0].title, "trackedit");
+    EXPECT_EQ(boxes_[0].text, c.message);
+    EXPECT_EQ(form_->windowTitle(), caption("noname.lvl"));
+    EXPECT_EQ(child<QWidget>("Image2")->height(), 100);
+
+    // Every command on the window is safe and changes no picture.
+    activate();
+    const QImage map = picture("Image1");
+    QTest::mouseClick(child<QWidget>("Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(child<QWidget>("Image2"), Qt::RightButton, {}, QPoint(12, 12));
+    for (int n : {5, 6, 7, 8, 9, 13, 14, 15, 16, 17, 18, 19, 20, 21})
+      QTest::mouseClick(labelWidget(n), Qt::LeftButton);
+    QTest::keyClicks(edit(1), "2");
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Return, Qt::Key_Shift})
+      QTest::keyClick(edit(1), key);
+    trigger("N1");
+    chooser_->answers = {std::nullopt, path("level")};
+    trigger("Levelffnen1");
+    trigger("N2");
+    EXPECT_EQ(picture("Image1"), map);
+    EXPECT_EQ(label(1), "Cursor X: 1");
+    EXPECT_EQ(edit(1)->text(), "12");
+    // The map holds a fresh level all the same, and saves as one.
+    MapLayer fresh{};
+    for (auto& column : fresh) column.fill(1);
+    StartFields fields = {"12", "1", "0"};
+    EXPECT_EQ(readAll(path("level.lvl")).toStdString(), formatLevel(fresh, fresh, fields));
+    EXPECT_EQ(boxes_.size(), 1u);
+    form_.reset();
+    QFile::remove(path("level.lvl"));
+  }
+}
+
+TEST_F(WindowTest, InfoTellsTheVersionAndQuitEndsAtOnce) {
+  TForm1& form = openWindow();
+  trigger("Info1");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes_[0].title, "trackedit");
+  const QStringList lines = boxes_[0].text.split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], "Quarvel 2002 - Editor 0.6a");
+  EXPECT_TRUE(lines[1].contains("2002") && lines[1].contains("Zorvath"));
+
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));  // an edit
+  trigger("Ende1");
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(boxes_.size(), 1u);  // nothing asked
+}
+
+// The real dialogs: the save dialog adds the suffix to a typed name, the open
+// dialog takes no name of a file that does not exist.
+TEST_F(WindowTest, TheRealDialogsAddTheSuffixAndRefuseMissingFiles) {
+  openWindow(true, true);
+  // Plays the user: types the name and accepts; a warning the dialog shows
+  // meanwhile is closed, and a dialog still open after that is cancelled.
+  QTimer closeWarnings;
+  closeWarnings.setInterval(20);
+  QObject::connect(&closeWarnings, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->done(QMessageBox::Ok);
+  });
+  closeWarnings.start();
+  bool typed = false;
+  auto typeAndAccept = [&typed](const QString& name) {
+    typed = false;
+    QTimer::singleShot(0, [&typed, name] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (auto* line = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+        line->setText(name);
+        typed = true;
+      }
+      QMetaObject::invokeMethod(dialog, "accept");
+      if (dialog->isVisible()) dialog->reject();
+    });
+  };
+  typeAndAccept("fresh");
+  trigger("N2");
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(readAll(path("fresh.lvl")).size(), 16389);
+  EXPECT_EQ(form_->windowTitle(), caption(path("fresh.lvl")));
+
+  typeAndAccept("missing.lvl");
+  trigger("Levelffnen1");
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(form_->windowTitle(), caption(path("fresh.lvl")));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST(WindowHelpers, DefaultSuffixOnlyForNamesWithoutOne) {
+  const std::pair<QString, QString> cases[] = {
+      {"/levels/track", "/levels/track.lvl"},
+      {"/levels/track.lvl", "/levels/track.lvl"},
+      {"/levels/track.txt", "/levels/track.txt"},
+      {"/a.b/track", "/a.b/track.lvl"},
+      {"track", "track.lvl"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(withDefaultSuffix(in), out) << in.toStdString();
+}
+
+TEST(WindowHelpers, FilterPairsBecomeQtNameFilters) {
+  EXPECT_EQ(qtNameFilters("Level|*.lvl|Texte|*.txt;*.text|Alle|*.*"),
+            (QStringList{"Level (*.lvl)", "Texte (*.txt *.text)", "Alle (*)"}));
+  EXPECT_EQ(qtNameFilters("Ohne Muster"), QStringList{});
+}
+
+TEST(WindowHelpers, QtKeysBecomeVirtualKeyCodes) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int code;
+  };
+  const Case cases[] = {
+      {Qt::Key_Shift, Qt::ShiftModifier, 16},
+      {Qt::Key_Return, {}, 13},
+      {Qt::Key_Enter, Qt::KeypadModifier, 13},
+      {Qt::Key_Left, {}, 37},
+      {Qt::Key_Up, {}, 38},
+      {Qt::Key_Right, Qt::ShiftModifier, 39},
+      {Qt::Key_Down, Qt::KeypadModifier, 40},
+      {Qt::Key_0, {}, 48},
+      {Qt::Key_4, {}, 52},
+      {Qt::Key_9, {}, 57},
+      {Qt::Key_A, {}, 65},
+      {Qt::Key_Z, Qt::ShiftModifier, 90},
+      {Qt::Key_1, Qt::KeypadModifier, 97},
+      {Qt::Key_F1, {}, 112},
+      {Qt::Key_Escape, {}, 27},
+      {Qt::Key_Adiaeresis, {}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(virtualKeyCode(c.key, c.modifiers), c.code) << c.key;
+}
+
+TEST(WindowHelpers, PicturesConvertBetweenQtAndTheCoreColourOrder) {
+  QImage image(2, 2, QImage::Format_ARGB32);
+  image.setPixelColor(0, 0, QColor(0x12, 0x34, 0x56));
+  image.setPixelColor(1, 0, QColor(255, 0, 0));
+  image.setPixelColor(0, 1, QColor(0, 0, 255));
+  image.setPixelColor(1, 1, QColor(1, 2, 3));
+  const Bitmap bitmap = toBitmap(image);
+  EXPECT_EQ(bitmap.pixels,
+            (std::vector<std::uint32_t>{0x00563412, 0x000000FF, 0x00FF0000, 0x00030201}));
+  const QImage back = toImage(bitmap, 1);
+  ASSERT_EQ(back.size(), QSize(2, 1));
+  EXPECT_EQ(back.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(back.pixelColor(1, 0), QColor(255, 0, 0));
+  EXPECT_EQ(toImage(bitmap, 5).height(), 2);
+}
+
+TEST(WindowHelpers, TheTileSheetMustBeABitmap) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Bitmap sheet;
+  EXPECT_EQ(loadTileSheet(dir.filePath("none.bmp"), sheet), kCannotOpenSheet);
+  EXPECT_EQ(loadTileSheet(dir.path(), sheet), kCannotOpenSheet);  // a folder
+  ASSERT_TRUE(makeSheet().save(dir.filePath("sheet.bmp"), "BMP"));
+  EXPECT_EQ(loadTileSheet(dir.filePath("sheet.bmp"), sheet), "");
+  EXPECT_EQ(sheet.width, 30);
+  EXPECT_EQ(sheet.height, 100);
+  const QColor c = sheetColour(3, 17, 2, 5);
+  EXPECT_EQ(sheet.at(5 * 4 + 1, 50 + 10 + 4),
+            static_cast<std::uint32_t>(c.red() | c.green() << 8 | c.blue() << 16));
+}
+
+}  // namespace
+}  // namespace qv::editor
+
+int main(int argc, char** argv) {
+  // Runs without a display, also when started by hand.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
