@@ -44,29 +44,6 @@ class DataFolder {
   std::string error_;
 };
 
-// One pass of the race loop, in its order.
-void raceFrame(Game& g) {
-  for (int n = g.pc.takeClockEvents(); n > 0; --n) lapClockHandler(g.race);
-  controlStage(g);
-  checkpointStep(g);
-  groundAndWallStep(g);
-  soundStage(g);
-  motionStep(g.race);
-  drawFrame(g);
-  g.pc.paceFrame();
-}
-
-// Puts a recorded code on the keyboard port as the key's press or release.
-void send(pc::VirtualHost& host, std::uint8_t code) {
-  if (code == 0) return;
-  const auto key = static_cast<pc::Key>(code & 0x7F);
-  if (code & kBreakBit) {
-    host.release(key);
-  } else {
-    host.press(key);
-  }
-}
-
 // A race set up on the first track, with the sound off.
 struct RaceRig {
   DataFolder folder;
@@ -110,7 +87,7 @@ std::vector<std::uint8_t> recordDrive(RaceRig& rig, int frames) {
   for (int i = 0; i < frames; ++i) {
     const std::uint8_t code = pilot.nextCode(*rig.race);
     codes.push_back(code);
-    send(rig.host, code);
+    sendCode(rig.host, code);
     raceFrame(rig.g);
   }
   rig.restart();
@@ -139,7 +116,7 @@ void BM_RaceFrame(benchmark::State& state) {
         i = 0;
         state.ResumeTiming();
       }
-      send(rig.host, codes[i++]);
+      sendCode(rig.host, codes[i++]);
       raceFrame(rig.g);
     }
   } catch (const pc::ProgramExit&) {
@@ -167,7 +144,7 @@ void BM_DrawFrame(benchmark::State& state) {
   try {
     const std::vector<std::uint8_t> codes = recordDrive(rig, 64 * 50);
     for (std::size_t i = 0; i < codes.size(); ++i) {
-      send(rig.host, codes[i]);
+      sendCode(rig.host, codes[i]);
       raceFrame(rig.g);
       const Race& r = *rig.race;
       if (i % 50 == 0)

@@ -117,4 +117,16 @@ std::uint8_t Autopilot::nextCode(const Race& r) {
   return 0;
 }
 
+void Autopilot::drive(pc::VirtualHost& host, const Race& r) { sendCode(host, nextCode(r)); }
+
+void sendCode(pc::VirtualHost& host, std::uint8_t code) {
+  if (code == 0) return;
+  const auto key = static_cast<pc::Key>(code & ~kBreakBit);
+  if (code & kBreakBit) {
+    host.release(key);
+  } else {
+    host.press(key);
+  }
+}
+
 }  // namespace qv::game

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/race.h"
+#include "pc/virtual_host.h"
 
 namespace qv::game {
 
@@ -23,6 +24,11 @@ inline constexpr std::uint8_t kKeyRight = 77;
 inline constexpr std::uint8_t kKeyUp = 72;
 inline constexpr std::uint8_t kKeyDown = 80;
 inline constexpr std::uint8_t kBreakBit = 128;
+
+// Puts a code on the host as a player's key would: a make code presses the
+// key (onto the keyboard port and into the key buffer), a break code releases
+// it; 0 does nothing.
+void sendCode(pc::VirtualHost& host, std::uint8_t code);
 
 struct PathCell {
   int column = 0;  // map column 1..64
@@ -38,6 +44,9 @@ class Autopilot {
   // The code to send before the next frame, or 0 to send nothing (every key
   // already as wanted). Call once per frame, before the frame runs.
   std::uint8_t nextCode(const Race& r);
+
+  // Sends nextCode's code to the host (sendCode).
+  void drive(pc::VirtualHost& host, const Race& r);
 
   // How far along the path the car is, in path cells since the start.
   int progress() const { return progress_; }

@@ -155,25 +155,31 @@ void setUpRace(Game& g) {
   g.pc.armClock();
 }
 
+void raceFrame(Game& g) {
+  // The clock events that fell due are delivered at the head of the frame,
+  // between two frames, never inside a stage.
+  for (int n = g.pc.takeClockEvents(); n > 0; --n) lapClockHandler(g.race);
+  controlStage(g);
+  checkpointStep(g);
+  groundAndWallStep(g);
+  soundStage(g);
+  motionStep(g.race);
+  drawFrame(g);
+  g.pc.paceFrame();
+}
+
 void raceLoop(Game& g) {
-  for (;;) {
-    // The clock events that fell due are delivered at the head of the frame,
-    // between two frames, never inside a stage.
-    for (int n = g.pc.takeClockEvents(); n > 0; --n) lapClockHandler(g.race);
-    controlStage(g);
-    checkpointStep(g);
-    groundAndWallStep(g);
-    soundStage(g);
-    motionStep(g.race);
-    drawFrame(g);
-    g.pc.paceFrame();
-  }
+  for (;;) raceFrame(g);
 }
 
 int runGame(kit::Kit& kit, pc::Machine& pc) {
   // The tables and the race state, every element 0 or its set-up value.
   const auto race = std::make_unique<Race>();
-  Game g{*race, kit, pc};
+  return runGame(kit, pc, *race);
+}
+
+int runGame(kit::Kit& kit, pc::Machine& pc, Race& race) {
+  Game g{race, kit, pc};
   int status = 0;
   try {
     startUp(g);

@@ -24,6 +24,8 @@ inline constexpr int kLegalPasses = 4001;
 // not load (no message) or when the level file cannot be read (reported).
 // The kit is shut down and the screen detached when it returns.
 int runGame(kit::Kit& kit, pc::Machine& pc);
+// The same on a race state the caller owns and may watch (tests, drivers).
+int runGame(kit::Kit& kit, pc::Machine& pc, Race& race);
 
 // The phases, in the order runGame calls them. Each may end the program by
 // throwing pc::ProgramExit.
@@ -33,5 +35,8 @@ void showTitleScreen(Game& g);  // dat\title.dat, blinking text until a key
 void waveDissolve(Game& g);     // 256 steps of wavy rows and a fade to black
 void setUpRace(Game& g);        // Esc test, game sheet, track, race state
 [[noreturn]] void raceLoop(Game& g);
+// One pass of the race loop: the clock events that fell due, the six stages
+// in frame order, then the host's pacing.
+void raceFrame(Game& g);
 
 }  // namespace qv::game

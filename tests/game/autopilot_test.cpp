@@ -163,7 +163,6 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
 
   kit::Kit kit;
   const auto race = std::make_unique<Race>();
-  Game g{*race, kit, host};
   std::vector<int> lapSeconds;  // each completed lap's time
   int lastClock = 0;
   std::int16_t lastLap = 1;
@@ -189,28 +188,10 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
       return;
     }
     // As a player: the key goes onto the port and into the key buffer.
-    const std::uint8_t code = pilot.nextCode(r);
-    if (code == 0) return;
-    const auto key = static_cast<pc::Key>(code & 0x7F);
-    if (code & kBreakBit) {
-      host.release(key);
-    } else {
-      host.press(key);
-    }
+    pilot.drive(host, r);
   });
 
-  int status = -1;
-  try {
-    startUp(g);
-    showLegalScreen(g);
-    showTitleScreen(g);
-    waveDissolve(g);
-    setUpRace(g);
-    raceLoop(g);
-  } catch (const pc::ProgramExit& exit) {
-    status = exit.status;
-  }
-  kit.shutDown();
+  const int status = runGame(kit, host, *race);
 
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(gaveUp) << "still at lap " << race->lapNumber << " after " << kGiveUpFrame

@@ -134,27 +134,9 @@ class RaceLoopTest : public ::testing::Test {
         if (frame == frames) host.press(Key::Esc);
         return;
       }
-      const std::uint8_t code = pilot.nextCode(*race);
-      if (code == 0) return;
-      const auto key = static_cast<Key>(code & 0x7F);
-      if (code & kBreakBit) {
-        host.release(key);
-      } else {
-        host.press(key);
-      }
+      pilot.drive(host, *race);
     });
-    int status = -1;
-    try {
-      startUp(g);
-      showLegalScreen(g);
-      showTitleScreen(g);
-      waveDissolve(g);
-      setUpRace(g);
-      raceLoop(g);
-    } catch (const pc::ProgramExit& exit) {
-      status = exit.status;
-    }
-    kit.shutDown();
+    const int status = runGame(kit, host, *race);
     host.setFrameHook({});
     return status;
   }
@@ -163,7 +145,6 @@ class RaceLoopTest : public ::testing::Test {
   pc::VirtualHost host;
   kit::Kit kit;
   std::unique_ptr<Race> race = std::make_unique<Race>();
-  Game g{*race, kit, host};
   std::vector<PathCell> path;
   Autopilot pilot;
   std::int16_t maxDamage = 0;
