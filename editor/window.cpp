@@ -328,7 +328,11 @@ void TForm1::buildControls() {
   map->onPress = [this](MouseButton button, int x, int y) {
     run([&] { core_.Image1MouseDown(button, x, y); });
   };
-  map->onMove = [this](int x, int y) { run([&] { core_.Image1MouseMove(x, y); }); };
+  // A move changes two labels only: the pictures stay as they are.
+  map->onMove = [this](int x, int y) {
+    core_.Image1MouseMove(x, y);
+    showTexts();
+  };
   Image1 = map;
 
   auto* palettePicture = new PictureLabel(client);
@@ -478,6 +482,13 @@ void TForm1::run(const std::function<void()>& command) {
 }
 
 void TForm1::showCore() {
+  showTexts();
+  Image1->setPixmap(QPixmap::fromImage(toImage(core_.Image1, core_.Image1.height)));
+  Image2->setFixedSize(core_.Image2.width, core_.image2Height);
+  Image2->setPixmap(QPixmap::fromImage(toImage(core_.Image2, core_.image2Height)));
+}
+
+void TForm1::showTexts() {
   const QString caption = QString::fromStdString(core_.caption);
   if (windowTitle() != caption) setWindowTitle(caption);
   for (int n = 1; n <= 21; ++n) {
@@ -492,9 +503,6 @@ void TForm1::showCore() {
     const QString text = QString::fromStdString(core_.editText[i]);
     if (edits_[i]->text() != text) edits_[i]->setText(text);
   }
-  Image1->setPixmap(QPixmap::fromImage(toImage(core_.Image1, core_.Image1.height)));
-  Image2->setFixedSize(core_.Image2.width, core_.image2Height);
-  Image2->setPixmap(QPixmap::fromImage(toImage(core_.Image2, core_.image2Height)));
 }
 
 void TForm1::showError(const std::string& message) {

@@ -95,6 +95,7 @@ class TForm1 : public QMainWindow {
   void buildDialogs();
   // Copies the core's labels, fields, caption and pictures into the widgets.
   void showCore();
+  void showTexts();  // the caption, labels and fields only
   void showError(const std::string& message);
   void takeFieldTexts();
   // Runs a label click or another core command and shows its outcome.
