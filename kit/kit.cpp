@@ -74,7 +74,7 @@ std::int16_t Kit::start(std::int16_t layers, std::int16_t soundSlots, std::int16
     try {
       // Starting again keeps the storage when the layer count is unchanged, so
       // pointers the host holds stay valid.
-      if (s.count != count || s.storage.size() != static_cast<std::size_t>(count) * kLayerSize) {
+      if (s.storage.size() != static_cast<std::size_t>(count) * kLayerSize) {
         std::vector<std::uint8_t> fresh(static_cast<std::size_t>(count) * kLayerSize, 0);
         s.storage.swap(fresh);
       } else {
@@ -111,7 +111,11 @@ void Kit::shutDown() {
   s.started = false;
   s.graphics = false;
   s.count = 0;
-  std::vector<std::uint8_t>().swap(s.storage);
+  // The layers go dark but their storage stays until the kit is destroyed or
+  // started with another layer count: a host may still hold the screen's
+  // pointer for a moment after the program shut the kit down.
+  std::fill(s.storage.begin(), s.storage.end(), std::uint8_t{0});
+  s.palette.fill(0);
   std::vector<std::uint8_t>().swap(s.scratchLayer);
   std::vector<std::uint8_t>().swap(s.fileBytes);
 }

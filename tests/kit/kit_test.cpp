@@ -99,6 +99,20 @@ TEST(KitStart, ShutDownIsHarmlessNeverStartedAndTwice) {
   kit.copyLayer(1, 0);
 }
 
+TEST(KitStart, TheScreenAHostHoldsGoesDarkButStaysReadableAfterShutDown) {
+  Kit kit;
+  ASSERT_EQ(kit.start(2, 0, 0), 0);
+  std::uint8_t* screen = kit.layer(0);
+  const std::uint8_t* palette = kit.shownPalette().data();
+  screen[100] = 7;
+  kit.setPalette(Palette{{63, 63, 63}});
+  kit.shutDown();
+  // A host presenting once more after the program shut the kit down reads a
+  // black screen, not freed memory.
+  EXPECT_EQ(screen[100], 0);
+  EXPECT_EQ(palette[0], 0);
+}
+
 TEST_F(KitTest, LineDrawsBothEndsAndOneStepPerColumn) {
   kit.line(1, 2, 3, 9, 6, 7);
   const std::set<Pixel> expected = {{2, 3}, {3, 3}, {4, 4}, {5, 4}, {6, 5}, {7, 5}, {8, 6}, {9, 6}};
