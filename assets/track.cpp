@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "assets/art.h"
+#include "game/ground.h"
 
 namespace qv::assets {
 namespace {
@@ -311,25 +312,11 @@ struct Builder {
 
 }  // namespace
 
-bool isWallKind(int kind) {
-  switch (kind) {
-    case 5:
-    case 6:
-    case 11:
-    case 12:
-    case 17:
-    case 18:
-    case 23:
-    case 24:
-      return true;
-    default:
-      return false;
-  }
-}
+bool isWallKind(int kind) { return game::isWallKind(static_cast<std::int16_t>(kind)); }
 
 bool isRoadKind(int kind) {
-  return kind >= 1 && kind <= 30 && !isWallKind(kind) && kind != 1 && kind != 3 && kind != 25 &&
-         kind != 27 && kind != 28;
+  const auto k = static_cast<std::int16_t>(kind);
+  return kind >= 1 && kind <= 30 && !game::isWallKind(k) && !game::isRoughKind(k);
 }
 
 Track rallyTrack() {

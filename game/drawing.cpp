@@ -12,10 +12,6 @@
 namespace qv::game {
 namespace {
 
-constexpr int kDrawLayer = 1;
-constexpr int kSheetLayer = 2;
-constexpr int kScreenLayer = 0;
-
 constexpr std::int16_t kTileZoom = 101;
 constexpr std::int16_t kCarZoom = 100;
 constexpr int kCarSize = 22;
@@ -48,8 +44,8 @@ void drawNeedle(Game& g, int cx, int cy, long double theta, int length, bool atR
     r.needleX = floorToInt16(std::sin(theta) * length + cx);
     r.needleY = floorToInt16(std::cos(theta) * length + cy);
   }
-  g.kit.line(kDrawLayer, cx, cy, r.needleX + 1, r.needleY, kNeedleShadow);
-  g.kit.line(kDrawLayer, cx, cy, r.needleX, r.needleY, kNeedle);
+  g.kit.line(kComposeLayer, cx, cy, r.needleX + 1, r.needleY, kNeedleShadow);
+  g.kit.line(kComposeLayer, cx, cy, r.needleX, r.needleY, kNeedle);
 }
 
 // The lap number as two characters: the last two of its decimal text, which
@@ -131,8 +127,8 @@ void prepareTilePictures(Race& r) {
 
 void drawFrame(Game& g) {
   Race& r = g.race;
-  std::uint8_t* const layer = g.kit.layer(kDrawLayer);
-  const std::uint8_t* const sheet = g.kit.layer(kSheetLayer);
+  std::uint8_t* const layer = g.kit.layer(kComposeLayer);
+  const std::uint8_t* const sheet = g.kit.layer(kImageLayer);
   if (layer == nullptr || sheet == nullptr) {
     // Nothing to draw on while the kit is not running; a wreck still ends the race.
     wreckTest(g);
@@ -153,7 +149,7 @@ void drawFrame(Game& g) {
                        kCarZoom);
 
   // The dashboard panel; its colour-0 pixels let the track show through.
-  g.kit.blockCopy(kSheetLayer, 242, 0, 319, 49, kDrawLayer, 0, 0);
+  g.kit.blockCopy(kImageLayer, 242, 0, 319, 49, kComposeLayer, 0, 0);
 
   // Speed gauge, sweeping clockwise with the speed; parked at rest in reverse.
   const long double speedTheta = -static_cast<long double>(r.carSpeed) * 5.0f - 0.2f;
@@ -164,7 +160,7 @@ void drawFrame(Game& g) {
 
   // Damage bar: one pixel wide undamaged, one more per 100 points.
   const std::int16_t barEnd = floorToInt16(static_cast<long double>(r.damage) / 100 + 2);
-  g.kit.box(kDrawLayer, 2, 37, barEnd, 48, kDamageBar);
+  g.kit.box(kComposeLayer, 2, 37, barEnd, 48, kDamageBar);
 
   wreckTest(g);
 
@@ -172,11 +168,11 @@ void drawFrame(Game& g) {
   r.minutesText = twoDigits(r.lapMinutes);
   r.lapText = lapNumberText(r.lapNumber);
   r.timeText = joinTime(r.minutesText, r.secondsText);
-  g.kit.print(kDrawLayer, r.lapText.view(), 0, 52, kTextColour);
-  g.kit.print(kDrawLayer, r.timeText.view(), 0, 62, kTextColour);
-  g.kit.print(kDrawLayer, r.bestTimeText.view(), 0, 72, kTextColour);
+  g.kit.print(kComposeLayer, r.lapText.view(), 0, 52, kTextColour);
+  g.kit.print(kComposeLayer, r.timeText.view(), 0, 62, kTextColour);
+  g.kit.print(kComposeLayer, r.bestTimeText.view(), 0, 72, kTextColour);
 
-  g.kit.copyLayer(kDrawLayer, kScreenLayer);
+  g.kit.copyLayer(kComposeLayer, kScreenLayer);
 }
 
 }  // namespace qv::game

@@ -15,9 +15,6 @@
 namespace qv::game {
 namespace {
 
-constexpr int kScreen = 0;
-constexpr int kCompose = 1;
-constexpr int kImage = 2;
 constexpr std::uint8_t kTextColour = 255;
 
 // Loads an image file onto layer 2 with its colours into the palette. A load
@@ -29,7 +26,7 @@ void loadImageOrEnd(Game& g, std::string_view dosPath) {
   std::int16_t result = kit::kImageCannotOpen;
   if (std::FILE* file = g.pc.openFile(dosPath, "rb")) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    result = g.kit.loadImage(kImage, 0, 0, file, g.race.palette, width, height);
+    result = g.kit.loadImage(kImageLayer, 0, 0, file, g.race.palette, width, height);
   }
   if (result != kit::kImageOk) {
     g.kit.shutDown();
@@ -48,7 +45,7 @@ void startUp(Game& g) {
   }
   // The host shows layer 0 with the shown palette whenever the kit changes it.
   g.kit.setScreenHook([&pc = g.pc] { pc.present(); });
-  g.pc.attachScreen({g.kit.layer(kScreen), g.kit.shownPalette().data()});
+  g.pc.attachScreen({g.kit.layer(kScreenLayer), g.kit.shownPalette().data()});
   g.kit.graphicsMode();
 }
 
@@ -56,7 +53,7 @@ void showLegalScreen(Game& g) {
   g.race.dirtLevel = 0;
   loadImageOrEnd(g, kLegalFile);
   g.kit.setPalette(g.race.palette);
-  g.kit.copyLayer(kImage, kScreen);
+  g.kit.copyLayer(kImageLayer, kScreenLayer);
   // One pass per display frame: the second wait falls into the retrace the
   // first one found and returns at once. Keys are taken and dropped.
   std::int16_t count = 0;
@@ -71,7 +68,7 @@ void showLegalScreen(Game& g) {
 void showTitleScreen(Game& g) {
   Race& r = g.race;
   loadImageOrEnd(g, kTitleFile);
-  g.kit.print(kImage, kVersionText, 175, 191, kTextColour);
+  g.kit.print(kImageLayer, kVersionText, 175, 191, kTextColour);
   g.kit.setPalette(r.palette);
   const std::string pressKey = kit::toCp437(kPressKeyText);
   // The text is missing on counts 1..200 and shown on counts 201..401; then
@@ -81,19 +78,19 @@ void showTitleScreen(Game& g) {
   std::int16_t count = 0;
   do {
     r.lastKey = g.pc.takeKey();
-    g.kit.copyLayer(kImage, kCompose);
+    g.kit.copyLayer(kImageLayer, kComposeLayer);
     ++count;
-    if (count > 200) g.kit.print(kCompose, pressKey, 100, 140, kTextColour);
+    if (count > 200) g.kit.print(kComposeLayer, pressKey, 100, 140, kTextColour);
     if (count > 400) count = 0;
-    g.kit.copyLayer(kCompose, kScreen);
+    g.kit.copyLayer(kComposeLayer, kScreenLayer);
     g.pc.waitRetrace();
   } while (r.lastKey.empty());
 }
 
 void waveDissolve(Game& g) {
   Race& r = g.race;
-  const std::uint8_t* image = g.kit.layer(kImage);
-  std::uint8_t* screen = g.kit.layer(kScreen);
+  const std::uint8_t* image = g.kit.layer(kImageLayer);
+  std::uint8_t* screen = g.kit.layer(kScreenLayer);
   const std::span<std::uint8_t> row = r.tilePictureBytes(1);
   std::int16_t fade = 0;
   for (std::int16_t d = 1; d <= 256; ++d) {
@@ -121,9 +118,9 @@ void setUpRace(Game& g) {
     g.kit.shutDown();
     g.pc.endProgram(0);
   }
-  g.kit.clearLayer(kCompose);
-  g.kit.clearLayer(kImage);
-  g.kit.clearLayer(kScreen);
+  g.kit.clearLayer(kComposeLayer);
+  g.kit.clearLayer(kImageLayer);
+  g.kit.clearLayer(kScreenLayer);
   // The palette is not set yet: the screen stays black until the track is read.
   loadImageOrEnd(g, kSheetFile);
   buildTilePictures(g);

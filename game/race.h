@@ -12,6 +12,12 @@
 
 namespace qv::game {
 
+// The layers' fixed roles: the screen, the buffer every frame is composed on,
+// and the image loaded last (the game sheet during the race).
+inline constexpr int kScreenLayer = 0;
+inline constexpr int kComposeLayer = 1;
+inline constexpr int kImageLayer = 2;
+
 // A short fixed text without heap storage ("01:00", " 7", "07").
 struct ShortText {
   std::uint8_t size = 0;

@@ -6,66 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/ground.h"
 #include "game/stages.h"
 
 namespace qv::game {
 namespace {
-
-struct GroundClass {
-  float factor;       // speed factor per frame (1 = none)
-  std::int16_t dirt;  // dirt change per frame
-  bool whenMoving;    // dirt only while driving forward faster than 0.01
-};
-
-constexpr GroundClass kNoEffect{1.0f, 0, false};
-constexpr GroundClass kRough{0.992f, 3, true};
-constexpr GroundClass kWater{0.975f, -10, false};
-constexpr GroundClass kLoose{0.999f, 1, true};
-
-constexpr GroundClass groundClass(std::int16_t kind) {
-  switch (kind) {
-    case 1:
-    case 3:
-    case 25:
-    case 27:
-    case 28:
-      return kRough;
-    case 4:
-      return kWater;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 26:
-      return kLoose;
-    default:
-      return kNoEffect;
-  }
-}
-
-constexpr bool isWall(std::int16_t kind) {
-  switch (kind) {
-    case 5:
-    case 6:
-    case 11:
-    case 12:
-    case 17:
-    case 18:
-    case 23:
-    case 24:
-      return true;
-    default:
-      return false;
-  }
-}
 
 constexpr std::int16_t kMaxDirt = 5000;
 constexpr std::int16_t kCrashTone = 4500;
@@ -120,16 +65,16 @@ void groundAndWallStep(Game& g) {
   if (r.dirtLevel < 0) r.dirtLevel = 0;
 
   // Probes left, right, below, above; a wall under the car itself does nothing.
-  if (isWall(kindAt(r, cx - 1, cy)) && r.carSubX < kLeftLimit) {
+  if (isWallKind(kindAt(r, cx - 1, cy)) && r.carSubX < kLeftLimit) {
     wallContact(r, r.carSubX, kLeftLimit);
   }
-  if (isWall(kindAt(r, cx + 1, cy)) && r.carSubX > kRightLimit) {
+  if (isWallKind(kindAt(r, cx + 1, cy)) && r.carSubX > kRightLimit) {
     wallContact(r, r.carSubX, kRightLimit);
   }
-  if (isWall(kindAt(r, cx, cy + 1)) && r.carSubY > kBelowLimit) {
+  if (isWallKind(kindAt(r, cx, cy + 1)) && r.carSubY > kBelowLimit) {
     wallContact(r, r.carSubY, kBelowLimit);
   }
-  if (isWall(kindAt(r, cx, cy - 1)) && r.carSubY < kAboveLimit) {
+  if (isWallKind(kindAt(r, cx, cy - 1)) && r.carSubY < kAboveLimit) {
     wallContact(r, r.carSubY, kAboveLimit);
   }
 }

@@ -13,7 +13,6 @@ namespace qv::game {
 namespace {
 
 constexpr int kEnd = -1;
-constexpr int kSheetLayer = 2;
 constexpr int kTileSize = 32;
 
 // Bytes from memory.
@@ -211,7 +210,7 @@ void buildTilePictures(Game& g) {
       r.tileSheetPos[k][2] = static_cast<std::int16_t>(kTileSize * row - kTileSize);
     }
   }
-  const std::uint8_t* sheet = g.kit.layer(kSheetLayer);
+  const std::uint8_t* sheet = g.kit.layer(kImageLayer);
   for (int k = 1; k <= kTileKinds; ++k) {
     const std::int16_t x = r.tileSheetPos[k][1];
     const std::int16_t y = r.tileSheetPos[k][2];
