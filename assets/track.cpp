@@ -312,7 +312,9 @@ struct Builder {
 
 }  // namespace
 
-bool isWallKind(int kind) { return game::isWallKind(static_cast<std::int16_t>(kind)); }
+bool isWallKind(int kind) {
+  return game::isWallKind(static_cast<std::int16_t>(kind));
+}
 
 bool isRoadKind(int kind) {
   const auto k = static_cast<std::int16_t>(kind);

@@ -117,7 +117,9 @@ std::uint8_t Autopilot::nextCode(const Race& r) {
   return 0;
 }
 
-void Autopilot::drive(pc::VirtualHost& host, const Race& r) { sendCode(host, nextCode(r)); }
+void Autopilot::drive(pc::VirtualHost& host, const Race& r) {
+  sendCode(host, nextCode(r));
+}
 
 void sendCode(pc::VirtualHost& host, std::uint8_t code) {
   if (code == 0) return;

@@ -66,6 +66,8 @@ constexpr bool isWallKind(std::int16_t kind) {
 }
 
 // Rough ground: it slows the car most and dirties it fastest.
-constexpr bool isRoughKind(std::int16_t kind) { return groundClass(kind) == kRough; }
+constexpr bool isRoughKind(std::int16_t kind) {
+  return groundClass(kind) == kRough;
+}
 
 }  // namespace qv::game
