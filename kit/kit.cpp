@@ -239,7 +239,6 @@ void Kit::blockCopy(int source, int x1, int y1, int x2, int y2, int destination,
     if (sx1 <= sx2 && sy1 <= sy2) {
       const std::size_t w = static_cast<std::size_t>(sx2 - sx1 + 1);
       const long long rows = sy2 - sy1 + 1;
-      const bool transparent = picture::putMode() == picture::PutMode::Transparent;
       // Within one layer, rows moving down are copied bottom first so that no
       // source row is overwritten before it is read; each row goes through a
       // row buffer, so sideways overlap is safe too.
@@ -248,14 +247,7 @@ void Kit::blockCopy(int source, int x1, int y1, int x2, int y2, int destination,
       for (long long r = 0; r < rows; ++r) {
         const long long k = bottomFirst ? rows - 1 - r : r;
         std::memcpy(row, from + (sy1 + k) * kLayerWidth + sx1, w);
-        std::uint8_t* out = to + (ty + k) * kLayerWidth + tx;
-        if (transparent) {
-          for (std::size_t i = 0; i < w; ++i) {
-            if (row[i] != 0) out[i] = row[i];
-          }
-        } else {
-          std::memcpy(out, row, w);
-        }
+        picture::putRow(to + (ty + k) * kLayerWidth + tx, row, static_cast<int>(w));
       }
     }
   }

@@ -82,7 +82,8 @@ Sampling samplingFor(int w, int h, int a, int zoom) {
 template <bool kTransparent>
 inline void store(std::uint8_t& dst, std::uint8_t p) {
   if constexpr (kTransparent) {
-    // Without a branch: pictures mix colour 0 and others in no fixed pattern.
+    // Colour 0 leaves the layer pixel as it is. (A load-select-store without
+    // the jump measured slower.)
     if (p != 0) dst = p;
   } else {
     dst = p;
@@ -196,6 +197,15 @@ void setPutMode(PutMode mode) {
 }
 PutMode putMode() {
   return g_putMode;
+}
+
+void putRow(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  if (n <= 0) return;
+  if (g_putMode == PutMode::Transparent) {
+    copyRow<true>(dst, src, n);
+  } else {
+    copyRow<false>(dst, src, n);
+  }
 }
 
 int pictureWidth(std::span<const std::uint8_t> picture) {

@@ -49,6 +49,10 @@ bool grab(const std::uint8_t* layer, std::int16_t x1, std::int16_t y1, std::int1
 void put(std::uint8_t* layer, std::int16_t x, std::int16_t y,
          std::span<const std::uint8_t> picture);
 
+// Copies n pixels from src to dst, obeying the put mode (colour 0 skipped when
+// transparent). The kit's block copy and the picture draws share it.
+void putRow(std::uint8_t* dst, const std::uint8_t* src, int n);
+
 // The 256-entry cosine table: entry i = round(256 cos(2 pi i / 256)).
 const std::array<std::int16_t, 256>& cosineTable();
 
