@@ -287,6 +287,12 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
   struct stat existing;
   if (::stat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return ioErrorMessage(EISDIR);
+    // The rename would replace anything that stands under the name: a file
+    // the user may not write (a read-only level) is refused as writing it in
+    // place would be, and so is whatever is not a plain file (a device, a
+    // pipe), which a level must never take the place of.
+    if (!S_ISREG(existing.st_mode)) return ioErrorMessage(EACCES);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return ioErrorMessage(errno);
     replacing = true;
   }
   std::filesystem::path temporary;

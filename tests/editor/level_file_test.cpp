@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -307,6 +309,55 @@ TEST_F(LevelFileTest, SaveFailingMidwayKeepsTheOldFile) {
   EXPECT_EQ(message, "I/O error " + std::to_string(EFBIG));
   EXPECT_EQ(slurp(path), old);
   EXPECT_EQ(entries(), std::vector<std::string>{"track.lvl"});
+}
+
+// Saves as a user who may not write a read-only file: this user, or, for the
+// superuser who may write anything, a child process running as "nobody".
+std::string saveAsOrdinaryUser(const fs::path& path) {
+  StartFields fields = {"1", "1", "0"};
+  MapLayer layer{};
+  if (::geteuid() != 0) return writeLevelFile(path, layer, layer, fields);
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string message = "could not become nobody";
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      message = writeLevelFile(path, layer, layer, fields);
+    }
+    const ssize_t put = ::write(channel[1], message.data(), message.size());
+    ::_exit(put < 0 ? 1 : 0);
+  }
+  ::close(channel[1]);
+  std::string message;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+    message.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return message;
+}
+
+// The finished level is renamed into place, which must not replace what
+// writing the file in place could not: a read-only level, or something that
+// is no plain file at all.
+TEST_F(LevelFileTest, SaveRefusesToReplaceAReadOnlyLevelOrANonFile) {
+  const fs::path readOnly = dir_ / "kept.lvl";
+  spit(readOnly, "old level");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_, fs::perms::all);  // the folder itself is open to everyone
+  EXPECT_EQ(saveAsOrdinaryUser(readOnly), "File access denied");
+  EXPECT_EQ(slurp(readOnly), "old level");
+
+  const fs::path pipe = dir_ / "pipe.lvl";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  StartFields fields = {"1", "1", "0"};
+  EXPECT_EQ(writeLevelFile(pipe, filled(1), filled(1), fields), "File access denied");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"kept.lvl", "pipe.lvl"}));
 }
 
 TEST_F(LevelFileTest, FailedReadReportsAndChangesNothing) {
