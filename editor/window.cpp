@@ -155,7 +155,13 @@ QStringList qtNameFilters(const QString& windowsFilter) {
   return filters;
 }
 
-int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
+int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 x11Keycode) {
+  // X keycodes 10 .. 19 are the digit row's keys "1" .. "9", "0".
+  constexpr quint32 kDigitRowFirst = 10, kDigitRowLast = 19;
+  if (!(modifiers & Qt::KeypadModifier) && x11Keycode >= kDigitRowFirst &&
+      x11Keycode <= kDigitRowLast) {
+    return x11Keycode == kDigitRowLast ? 48 : 49 + static_cast<int>(x11Keycode - kDigitRowFirst);
+  }
   if (modifiers & Qt::KeypadModifier) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 96 + (qtKey - Qt::Key_0);
     switch (qtKey) {
@@ -569,7 +575,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool first = field || (watched == this && !focusInField);
     if (first) {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (const int code = virtualKeyCode(key->key(), key->modifiers()); code != 0) {
+      // Shift+2 must still be the key "2": the X platforms tell the key itself.
+      const QString platform = QGuiApplication::platformName();
+      const bool x11Keycodes =
+          platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
+      const quint32 keycode = x11Keycodes ? key->nativeScanCode() : 0;
+      if (const int code = virtualKeyCode(key->key(), key->modifiers(), keycode); code != 0) {
         if (type == QEvent::KeyPress) {
           run([&] { core_.FormKeyDown(code); });
         } else if (!key->isAutoRepeat()) {

@@ -51,8 +51,10 @@ QString withDefaultSuffix(const QString& path, const QString& suffix = kDefaultS
 QStringList qtNameFilters(const QString& windowsFilter);
 
 // The window system's virtual key code for a Qt key event, 0 for a key that
-// has none.
-int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+// has none. `x11Keycode` is the event's X keycode where the platform gives
+// one (0 otherwise): a key of the main keyboard's digit row is its digit
+// whatever the Shift state or the layout puts on it, as with virtual keys.
+int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 x11Keycode = 0);
 
 // Converts between Qt's pictures and the core's 0x00BBGGRR bitmaps.
 Bitmap toBitmap(const QImage& image);

@@ -636,6 +636,7 @@ TEST(WindowHelpers, QtKeysBecomeVirtualKeyCodes) {
     int key;
     Qt::KeyboardModifiers modifiers;
     int code;
+    quint32 x11Keycode = 0;
   };
   const Case cases[] = {
       {Qt::Key_Shift, Qt::ShiftModifier, 16},
@@ -654,8 +655,21 @@ TEST(WindowHelpers, QtKeysBecomeVirtualKeyCodes) {
       {Qt::Key_F1, {}, 112},
       {Qt::Key_Escape, {}, 27},
       {Qt::Key_Adiaeresis, {}, 0},
+      // The digit row by its keys: with Shift, or under a layout with other
+      // characters on it, "1" .. "4" are still the digits.
+      {Qt::Key_Exclam, Qt::ShiftModifier, 49, 10},
+      {Qt::Key_At, Qt::ShiftModifier, 50, 11},
+      {Qt::Key_QuoteDbl, Qt::ShiftModifier, 50, 11},
+      {Qt::Key_Eacute, {}, 50, 11},
+      {Qt::Key_Dollar, Qt::ShiftModifier, 52, 13},
+      {Qt::Key_ParenRight, Qt::ShiftModifier, 48, 19},
+      {Qt::Key_At, Qt::ShiftModifier, 0},       // no keycode known
+      {Qt::Key_Q, {}, 81, 24},                  // other keys by their Qt key
+      {Qt::Key_2, Qt::KeypadModifier, 98, 11},  // a keypad digit stays one
   };
-  for (const Case& c : cases) EXPECT_EQ(virtualKeyCode(c.key, c.modifiers), c.code) << c.key;
+  for (const Case& c : cases) {
+    EXPECT_EQ(virtualKeyCode(c.key, c.modifiers, c.x11Keycode), c.code) << c.key;
+  }
 }
 
 TEST(WindowHelpers, PicturesConvertBetweenQtAndTheCoreColourOrder) {
