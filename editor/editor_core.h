@@ -115,7 +115,8 @@ class EditorCore {
   // Menu commands, the core's part. The window shows the dialogs and passes
   // the chosen path, or nothing when the dialog was cancelled, and shows a
   // returned message in its error box. A failed open or save leaves the map,
-  // the start fields, currentFileName and the caption as they were.
+  // currentFileName and the caption as they were; a failed open leaves the
+  // start fields too, a save shows the start-field rule in them either way.
   void N1Click();                                                                    // new level
   std::string Levelffnen1Click(const std::optional<std::filesystem::path>& chosen);  // open
   std::string N2Click(const std::optional<std::filesystem::path>& chosen);           // save
