@@ -1,7 +1,7 @@
 // The rally car seen from above, nose up: blue paint with a yellow stripe
 // and a white roof roundel, 11 pixels wide and 19 long round the block's
 // centre (11, 11), with colour 0 all round so that the overlapping blocks of
-// the sheet never touch each other. Frames turn the wheels' tread; the dirt
+// the sheet never touch each other. Frames roll the wheels' tread and flicker the exhaust; the dirt
 // stages spatter more and more mud over it, thickest low down and behind the
 // wheels.
 #include <cmath>
@@ -46,13 +46,17 @@ void paintCar(int stage, int frame, art::Canvas& c) {
   for (int wheel = 0; wheel < 2; ++wheel)
     for (int y = 0; y < 4; ++y) {
       const int wy = (wheel == 0 ? 4 : 14) + y;
-      const bool tread = ((y + frame) % 2) == 0;  // the tread seems to roll from frame to frame
+      // Two tread pixels in four, a row further on each frame: the tyres roll
+      // through four different pictures.
+      const bool tread = ((y + frame) % 4) < 2;
       const std::uint8_t col = tread ? art::kRubber(4) : art::kRubber(1);
       c.set(kMid - 5, wy, col);
       c.set(kMid + 5, wy, col);
     }
-  // Exhaust glow on the left behind the boot alternates with the frames.
+  // The exhaust on the left behind the boot flickers: dark, glowing, bright,
+  // glowing.
   if (frame % 2 == 0) c.set(kMid - 2, kBottom, art::kRed(6));
+  if (frame == 3) c.set(kMid - 2, kBottom, art::kHeadlight);
   // Mud: thicker with each stage, most near the wheels and the back.
   if (stage > 1) {
     for (int y = kTop; y <= kBottom; ++y)

@@ -216,14 +216,17 @@ TEST(AssetsSheet, CarGetsMuddierStageByStageAndFramesDiffer) {
   };
   EXPECT_EQ(mud(1), 0);
   for (int s = 2; s <= 5; ++s) EXPECT_GT(mud(s), mud(s - 1)) << "stage " << s;
-  for (int s = 1; s <= 5; ++s) {
-    int diff = 0;
-    const Point a = carFrameOrigin(s, 1), b = carFrameOrigin(s, 2);
-    for (int y = 0; y < 22; ++y)
-      for (int x = 0; x < 22; ++x)
-        diff += sheet().at(a.x + x, a.y + y) != sheet().at(b.x + x, b.y + y);
-    EXPECT_GT(diff, 3) << "stage " << s;
-  }
+  // The four animation frames of a stage are four different pictures.
+  for (int s = 1; s <= 5; ++s)
+    for (int f = 1; f <= 4; ++f)
+      for (int g = f + 1; g <= 4; ++g) {
+        int diff = 0;
+        const Point a = carFrameOrigin(s, f), b = carFrameOrigin(s, g);
+        for (int y = 0; y < 22; ++y)
+          for (int x = 0; x < 22; ++x)
+            diff += sheet().at(a.x + x, a.y + y) != sheet().at(b.x + x, b.y + y);
+        EXPECT_GT(diff, 3) << "stage " << s << ", frames " << f << " and " << g;
+      }
 }
 
 int luminance(std::uint8_t c) {
