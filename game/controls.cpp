@@ -113,27 +113,18 @@ void steer(Race& r) {
       if (handbrakeOn) add(r.carHeading, band.handbrakeTurn);
     }
   }
-  // Steering at speed costs speed and makes the tyres heard.
-  if (r.carSpeed >= 0.6f) {
-    if (left) {
-      r.engineTone = kSteerTone;
-      add(r.carSpeed, -0.0005f);
+  // Steering at speed costs speed and makes the tyres heard. Each key's test
+  // sees the speed the tests before it left.
+  const auto costs = [&r](bool key, float from, std::int16_t tone, float loss) {
+    if (key && r.carSpeed >= from) {
+      r.engineTone = tone;
+      add(r.carSpeed, -loss);
     }
-    if (right) {
-      r.engineTone = kSteerTone;
-      add(r.carSpeed, -0.0005f);
-    }
-  }
-  if (r.carSpeed >= 0.8f) {
-    if (left) {
-      r.engineTone = kHardSteerTone;
-      add(r.carSpeed, -0.001f);
-    }
-    if (right) {
-      r.engineTone = kHardSteerTone;
-      add(r.carSpeed, -0.001f);
-    }
-  }
+  };
+  costs(left, 0.6f, kSteerTone, 0.0005f);
+  costs(right, 0.6f, kSteerTone, 0.0005f);
+  costs(left, 0.8f, kHardSteerTone, 0.001f);
+  costs(right, 0.8f, kHardSteerTone, 0.001f);
   // A reversing car turns the other way.
   if (r.carSpeed < -0.05f) {
     if (left) add(r.carHeading, 0.9f);

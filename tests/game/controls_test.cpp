@@ -160,6 +160,26 @@ TEST_F(ControlsTest, FastSteeringCostsSpeedAndSetsSpecialTone) {
   }
 }
 
+TEST_F(ControlsTest, BothKeysAtTheThresholdEachSeeTheSpeedTheOtherLeft) {
+  struct Case {
+    float speed;
+    float after;  // before the rolling friction
+  };
+  const Case cases[] = {
+      {0.6f, 0.5995f},  // left takes 0.0005 off; right then finds the speed below 0.6
+      {0.7f, 0.699f},   // both take 0.0005 off
+      {0.8f, 0.799f},   // both lose at 0.6; then neither is at 0.8 any more
+  };
+  for (const Case& c : cases) {
+    race().keyFlags = {};
+    race().keyFlags[1] = 1;  // left held down since an earlier frame
+    race().carSpeed = c.speed;
+    port(kRight);
+    controlStage(game);
+    EXPECT_NEAR(race().carSpeed, c.after - 0.001f, 1e-6) << c.speed;
+  }
+}
+
 TEST_F(ControlsTest, HandbrakeHeldFromReadyThenReleased) {
   race().carSpeed = 0.5f;
   port(kSpace);
