@@ -12,27 +12,11 @@
 #include "game/stages.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
+#include "pc/virtual_host.h"
 #include "picture/picture.h"
 
 namespace qv::game {
 namespace {
-
-// A machine that does nothing: the drawing talks only to the kit.
-class QuietMachine : public pc::Machine {
- public:
-  pc::KeyText takeKey() override { return {}; }
-  std::uint8_t readKeyboardPort() override { return 0; }
-  void waitRetrace() override {}
-  void note(int, double) override {}
-  void armClock() override {}
-  void disarmClock() override {}
-  int takeClockEvents() override { return 0; }
-  void present() override {}
-  void paceFrame() override {}
-  std::FILE* openFile(std::string_view, const char*) override { return nullptr; }
-  void printLine(std::string_view) override {}
-  void reportError(std::string_view) override {}
-};
 
 // Sheet colours: tile k is filled with 100 + k and has a 4 x 4 marker of
 // 200 + k in its top-left corner; tile 2 also has a colour-0 row 16. Car
@@ -125,7 +109,8 @@ class DrawingTest : public ::testing::Test {
   }
 
   kit::Kit kit;
-  QuietMachine machine;
+  // The drawing talks only to the kit; the host just takes the copy to the screen.
+  pc::VirtualHost machine;
   std::unique_ptr<Race> race = std::make_unique<Race>();
   Game game{*race, kit, machine};
 };
