@@ -13,28 +13,26 @@ Script& Script::at(double seconds) {
   return atTime(secondsToTime(seconds));
 }
 
-Script& Script::atTime(Time t) {
-  trigger_ = Trigger::AtTime;
-  value_ = t;
+Script& Script::when(Trigger trigger, std::int64_t value) {
+  trigger_ = trigger;
+  value_ = value;
   return *this;
+}
+
+Script& Script::atTime(Time t) {
+  return when(Trigger::AtTime, t);
 }
 
 Script& Script::atFrame(std::int64_t raceFrame) {
-  trigger_ = Trigger::RaceFrame;
-  value_ = raceFrame;
-  return *this;
+  return when(Trigger::RaceFrame, raceFrame);
 }
 
 Script& Script::atRetrace(std::int64_t retraces) {
-  trigger_ = Trigger::Retrace;
-  value_ = retraces;
-  return *this;
+  return when(Trigger::Retrace, retraces);
 }
 
 Script& Script::atPresent(std::int64_t presents) {
-  trigger_ = Trigger::Present;
-  value_ = presents;
-  return *this;
+  return when(Trigger::Present, presents);
 }
 
 Script& Script::add(KeyEvent event) {

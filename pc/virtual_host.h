@@ -79,6 +79,7 @@ class Script {
   explicit Script(VirtualHost& host) : host_(host) {}
   enum class Trigger { AtTime, RaceFrame, Retrace, Present };
   Script& add(KeyEvent event);
+  Script& when(Trigger trigger, std::int64_t value);
 
   VirtualHost& host_;
   Trigger trigger_ = Trigger::AtTime;

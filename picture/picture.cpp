@@ -247,18 +247,13 @@ void put(std::uint8_t* layer, std::int16_t x, std::int16_t y,
   const int c0 = std::max(0, kClipLeft - x);
   const int c1 = std::min(pic.w, kClipRight + 1 - x);
   if (r0 >= r1 || c0 >= c1) return;
-  const bool transparent = g_putMode == PutMode::Transparent;
   for (int r = r0; r < r1; ++r) {
     const std::size_t rowStart = static_cast<std::size_t>(r) * pic.w;
     if (rowStart + c0 >= pic.held) break;  // the buffer holds no more of the picture
     const int end = static_cast<int>(std::min<std::size_t>(c1, pic.held - rowStart));
     std::uint8_t* dst = layer + static_cast<std::ptrdiff_t>(y + r) * kLayerWidth + (x + c0);
     const std::uint8_t* src = pic.pixels + rowStart + c0;
-    if (transparent) {
-      copyRow<true>(dst, src, end - c0);
-    } else {
-      copyRow<false>(dst, src, end - c0);
-    }
+    putRow(dst, src, end - c0);
   }
 }
 
@@ -367,11 +362,7 @@ bool PreparedPicture::draw(std::uint8_t* layer, std::int16_t x, std::int16_t y,
     const int lo = std::max<int>(spans[j].begin, iMin);
     const int hi = std::min<int>(spans[j].end, iMax);
     if (lo >= hi) continue;
-    if (transparent) {
-      copyRow<true>(layerRow + (x + lo), boxRow + lo, hi - lo);
-    } else {
-      copyRow<false>(layerRow + (x + lo), boxRow + lo, hi - lo);
-    }
+    putRow(layerRow + (x + lo), boxRow + lo, hi - lo);
   }
   return true;
 }
