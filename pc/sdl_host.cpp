@@ -52,8 +52,10 @@ void SdlHost::audioCallback(void* self, Uint8* stream, int len) {
                        host->now() - kSoundLatency);
 }
 
-SdlHost::SdlHost()
-    : epoch_(std::chrono::steady_clock::now()), shown_(kScreenSize + kPaletteSize, 0) {
+SdlHost::SdlHost(const HostOptions& options)
+    : options_(options),
+      epoch_(std::chrono::steady_clock::now()),
+      shown_(kScreenSize + kPaletteSize, 0) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
   }

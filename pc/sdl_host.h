@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/host_options.h"
 #include "pc/pc.h"
 
 namespace qv::pc {
@@ -35,7 +36,7 @@ class SdlHost : public Machine {
  public:
   // Opens the window and the audio device; throws std::runtime_error when SDL
   // or the window cannot be started (a missing audio device only silences it).
-  SdlHost();
+  explicit SdlHost(const HostOptions& options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -85,6 +86,7 @@ class SdlHost : public Machine {
   void render();
   static void audioCallback(void* self, Uint8* stream, int len);
 
+  HostOptions options_;
   std::chrono::steady_clock::time_point epoch_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

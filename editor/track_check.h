@@ -1,0 +1,34 @@
+// The track check: can the car drive a lap on this map? With the game's own
+// ground and wall classes and its six checkpoint areas, a search from the
+// car's start cell through the areas in order and back to the first one,
+// never entering a wall cell.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "editor/level_file.h"
+
+namespace qv::editor {
+
+// A map cell: X the column and Y the row, both 1..64.
+struct Cell {
+  int x = 0;
+  int y = 0;
+  constexpr bool operator==(const Cell&) const = default;
+};
+
+struct TrackCheck {
+  Cell start;                // the car's cell at the start
+  bool startOnWall = false;  // the car starts on a wall cell
+  int unreachable = 0;       // 0: lappable; else the first checkpoint area (1..6) not reached
+  int lapCells = 0;          // lappable: the shortest lap's length in cells
+  std::vector<Cell> route;   // lappable: that lap's cells in driving order
+};
+
+// Checks the map with the start values as the level file holds them (the
+// view's column and row, and the heading).
+TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& start);
+
+}  // namespace qv::editor

@@ -1,0 +1,51 @@
+// What a player can set about the SDL host: window mode, picture scaling,
+// volume, the audio device, and the key behind each action of the car and the
+// host. The game's command line and settings file fill it; the SDL host obeys
+// it. The defaults are the host as it has always been.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace qv::pc {
+
+// How the 320 x 200 screen fills the window.
+enum class ScaleMode {
+  Sharp,    // the 4:3 picture: enlarged by whole factors, then smoothly to fit
+  Integer,  // only whole multiples at the 4:3 shape, black borders around
+  Stretch,  // fills the whole window
+};
+
+// The player's actions that a key can be bound to.
+enum class Action : std::size_t {
+  SteerLeft,
+  SteerRight,
+  Accelerate,
+  Brake,
+  Handbrake,
+  Sound,
+  Screenshot,
+  Fullscreen,
+};
+inline constexpr std::size_t kActionCount = 8;
+
+// The settings-file names of the actions, in the order of Action.
+inline constexpr std::array<std::string_view, kActionCount> kActionNames = {
+    "steer_left", "steer_right", "accelerate", "brake",
+    "handbrake",  "sound",       "screenshot", "fullscreen",
+};
+
+struct HostOptions {
+  bool fullscreen = false;
+  ScaleMode scale = ScaleMode::Sharp;
+  int volume = 100;   // 0 .. 100
+  bool audio = true;  // false: no audio device is opened
+  // The key bound to each action; SDL_SCANCODE_UNKNOWN keeps the action's
+  // usual key (arrows, Space, S, F12, Alt+Enter).
+  std::array<SDL_Scancode, kActionCount> keys{};
+};
+
+}  // namespace qv::pc
