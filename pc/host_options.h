@@ -1,5 +1,5 @@
 // What a player can set about the SDL host: window mode, picture scaling,
-// volume, the audio device, and the key behind each action of the car and the
+// volume, and the key behind each action of the car and the
 // host. The game's command line and settings file fill it; the SDL host obeys
 // it. The defaults are the host as it has always been.
 #pragma once
@@ -41,8 +41,7 @@ inline constexpr std::array<std::string_view, kActionCount> kActionNames = {
 struct HostOptions {
   bool fullscreen = false;
   ScaleMode scale = ScaleMode::Sharp;
-  int volume = 100;   // 0 .. 100
-  bool audio = true;  // false: no audio device is opened
+  int volume = 100;  // 0 .. 100
   // The key bound to each action; SDL_SCANCODE_UNKNOWN keeps the action's
   // usual key (arrows, Space, S, F12, Alt+Enter).
   std::array<SDL_Scancode, kActionCount> keys{};
