@@ -99,10 +99,14 @@ struct Race {
 };
 
 // What every stage works on: the race state, the kit and the machine.
+struct GameOptions;  // game/flow.h
+
 struct Game {
   Race& race;
   kit::Kit& kit;
   pc::Machine& pc;
+  // The player's choices; nullptr: the defaults, the game as it always was.
+  const GameOptions* options = nullptr;
 };
 
 }  // namespace qv::game

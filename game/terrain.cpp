@@ -81,8 +81,10 @@ void groundAndWallStep(Game& g) {
 
 void wreckTest(Game& g) {
   if (g.race.damage <= kWreckDamage) return;
-  // A wrecked car ends the game normally: text screen back, clock off, status 0.
+  // A wrecked car ends the game normally: text screen back, clock off, status
+  // 0, and one word on the error stream says why the race is over.
   g.kit.shutDown();
+  g.pc.reportError("Totalschaden");
   g.pc.disarmClock();
   g.pc.endProgram(0);
 }

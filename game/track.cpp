@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "game/flow.h"
 #include "picture/picture.h"
 
 namespace qv::game {
@@ -220,8 +222,20 @@ void buildTilePictures(Game& g) {
 }
 
 void loadTrack(Game& g) {
+  // The player's own level file is a path on this computer, reported as given;
+  // the usual one is dat\level1.lvl in the data folder.
+  const bool own = g.options != nullptr && !g.options->level.empty();
+  std::FILE* file = nullptr;
+  if (own) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(g.options->level, ec)) {
+      file = std::fopen(g.options->level.c_str(), "rb");
+    }
+  } else {
+    file = openDataFile(g, kLevelFile);
+  }
   TrackResult result;
-  if (std::FILE* file = g.pc.openFile(kLevelFile, "rb")) {
+  if (file != nullptr) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     result = parseTrack(file, g.race);
   } else {
@@ -229,9 +243,13 @@ void loadTrack(Game& g) {
   }
   if (result.ok()) return;
   std::string report = "qvrl2002: ";
-  report += kLevelFile;
+  report += own ? g.options->level.string() : std::string(kLevelFile);
   report += ": ";
   report += trackFaultText(result);
+  if (!own && g.options != nullptr && !g.options->dataFolder.empty() &&
+      result.fault == TrackFault::FileNotFound) {
+    report += " (in " + g.options->dataFolder.string() + ")";
+  }
   g.pc.reportError(report);
   // The window closes before the program ends.
   g.kit.shutDown();
