@@ -1,11 +1,14 @@
 // The race screen: the car picture's animation and the drawing of one race
 // frame on layer 1 (track view, car, dashboard, gauges, damage bar, texts),
 // shown by one copy of layer 1 to the screen.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "game/flow.h"
+#include "game/ghost.h"
 #include "game/stages.h"
 #include "picture/picture.h"
 
@@ -78,6 +81,15 @@ ShortText joinTime(const ShortText& minutes, const ShortText& seconds) {
   return text;
 }
 
+// Grabs the car picture of a dirt stage and animation frame from the sheet.
+void grabCarPicture(const Race& r, const std::uint8_t* sheet, std::int16_t dirtStage,
+                    std::int16_t animFrame, std::span<std::uint8_t> picture) {
+  if (dirtStage < 1 || dirtStage > 5 || animFrame < 1 || animFrame > 4) return;
+  const auto& corner = r.carFramePos[dirtStage][animFrame];
+  picture::grab(sheet, corner[1], corner[2], static_cast<std::int16_t>(corner[1] + kCarSize - 1),
+                static_cast<std::int16_t>(corner[2] + kCarSize - 1), picture);
+}
+
 void drawTrackView(Race& r, std::uint8_t* layer) {
   const std::int16_t offsetX = floorToInt16(r.carSubX);
   const std::int16_t offsetY = floorToInt16(r.carSubY);
@@ -121,6 +133,41 @@ void animationUpdate(Race& r) {
   }
 }
 
+void drawGhost(Ghost& ghost, const Race& r, std::uint8_t* layer, const std::uint8_t* sheet) {
+  // The ghost's lap starts with the player's.
+  if (ghost.lapSeen != r.lapNumber) {
+    ghost.lapSeen = r.lapNumber;
+    ghost.next = 0;
+  }
+  if (ghost.next >= ghost.lap.size() || ghost.scratch.size() < kLayerSize) return;
+  const GhostFrame& f = ghost.lap[ghost.next++];
+  // Its place on the screen: the player's car is at (kCarX, kCarY), and map
+  // pixels lie 32 to a cell.
+  const long dx = 32L * (f.cellX - r.carCellX) + floorToInt16(f.subX) - floorToInt16(r.carSubX);
+  const long dy = 32L * (f.cellY - r.carCellY) + floorToInt16(f.subY) - floorToInt16(r.carSubY);
+  if (dx <= -kLayerWidth || dx >= kLayerWidth || dy <= -kLayerHeight || dy >= kLayerHeight) return;
+  const auto x = static_cast<std::int16_t>(kCarX + dx);
+  const auto y = static_cast<std::int16_t>(kCarY + dy);
+  const std::span<std::uint8_t> picture{reinterpret_cast<std::uint8_t*>(ghost.picture.data()),
+                                        sizeof ghost.picture};
+  grabCarPicture(r, sheet, f.dirtStage, f.animFrame, picture);
+  // Turned on the cleared box of the scratch layer, then laid over the frame
+  // on every other pixel, like a checkerboard: the track shows through.
+  const int left = std::max<int>(x, 0), right = std::min<int>(x + kCarSize, kLayerWidth);
+  const int top = std::max<int>(y, 0), bottom = std::min<int>(y + kCarSize, kLayerHeight);
+  std::uint8_t* const scratch = ghost.scratch.data();
+  for (int row = top; row < bottom; ++row) {
+    std::fill(scratch + row * kLayerWidth + left, scratch + row * kLayerWidth + right, 0);
+  }
+  picture::drawRotated(scratch, x, y, picture, floorToInt16(f.heading), kCarZoom);
+  for (int row = top; row < bottom; ++row) {
+    for (int col = left + ((left + row) & 1); col < right; col += 2) {
+      const std::uint8_t c = scratch[row * kLayerWidth + col];
+      if (c != 0) layer[row * kLayerWidth + col] = c;
+    }
+  }
+}
+
 void prepareTilePictures(Race& r) {
   for (int k = 1; k <= 30; ++k) r.preparedTiles[k].prepare(r.tilePictureBytes(k), kTileZoom);
 }
@@ -138,12 +185,12 @@ void drawFrame(Game& g) {
   picture::setPutMode(picture::PutMode::Solid);
   drawTrackView(r, layer);
 
-  // The car picture of this dirt stage and animation frame, from the sheet.
-  if (r.dirtStage >= 1 && r.dirtStage <= 5 && r.animFrame >= 1 && r.animFrame <= 4) {
-    const auto& corner = r.carFramePos[r.dirtStage][r.animFrame];
-    picture::grab(sheet, corner[1], corner[2], static_cast<std::int16_t>(corner[1] + kCarSize - 1),
-                  static_cast<std::int16_t>(corner[2] + kCarSize - 1), r.carPictureBytes());
+  if (g.options != nullptr && g.options->ghost != nullptr) {
+    drawGhost(*g.options->ghost, r, layer, sheet);
   }
+
+  // The car picture of this dirt stage and animation frame, from the sheet.
+  grabCarPicture(r, sheet, r.dirtStage, r.animFrame, r.carPictureBytes());
   picture::setPutMode(picture::PutMode::Transparent);
   picture::drawRotated(layer, kCarX, kCarY, r.carPictureBytes(), floorToInt16(r.carHeading),
                        kCarZoom);

@@ -171,17 +171,28 @@ void setUpRace(Game& g) {
   loadImageOrEnd(g, kSheetFile);
   buildTilePictures(g);
   prepareTilePictures(r);
+  placeCarAtSetUp(r);
+  loadTrack(g);
+  g.kit.setPalette(r.palette);
+  // Sound off at the start is the state "S" leaves behind.
+  startRaceState(r, g.options == nullptr || g.options->soundAtStart);
+  // The first lap clock event falls due one interval from now.
+  g.pc.disarmClock();
+  g.pc.armClock();
+}
+
+void placeCarAtSetUp(Race& r) {
   r.carSubX = 16;
   r.carSubY = 16;
   r.carSpeed = 0;
-  loadTrack(g);
-  // Sound off at the start is the state "S" leaves behind.
-  r.soundSwitch = (g.options == nullptr || g.options->soundAtStart) ? 1 : -1;
+}
+
+void startRaceState(Race& r, bool soundOn) {
+  r.soundSwitch = soundOn ? 1 : -1;
   r.motionHeading = r.carHeading;
   initHeadingHistory(r);
   r.handbrakeTimer = 0;
   r.damage = 0;
-  g.kit.setPalette(r.palette);
   r.animTimer = 0;
   r.animStep = 1;
   r.animFrame = 1;
@@ -194,9 +205,6 @@ void setUpRace(Game& g) {
   r.lapMinutes = 0;
   r.bestTimeText.set("01:00");
   r.bestTimeSeconds = 60;
-  // The first lap clock event falls due one interval from now.
-  g.pc.disarmClock();
-  g.pc.armClock();
 }
 
 void raceFrame(Game& g) {

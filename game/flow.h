@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,8 @@
 #include "pc/pc.h"
 
 namespace qv::game {
+
+struct Ghost;  // game/ghost.h
 
 inline constexpr std::string_view kLegalFile = "dat\\legal.dat";
 inline constexpr std::string_view kTitleFile = "dat\\title.dat";
@@ -35,6 +39,13 @@ struct GameOptions {
   bool soundAtStart = true;
   // The folder that holds dat\; empty: the machine's working folder.
   std::filesystem::path dataFolder;
+  // The level's contents to race on, read before the race instead of the
+  // level file (a replay's level, or the file as it was read for the race's
+  // replay); empty: the level file is read at race set-up.
+  std::span<const std::uint8_t> levelContents;
+  // The ghost car drawn behind the player's; nullptr: none, the race screen
+  // as it always was.
+  Ghost* ghost = nullptr;
 };
 
 // Runs the whole program on this kit and machine and returns its exit status:
@@ -65,6 +76,11 @@ void showTitleScreen(Game& g);  // dat\title.dat, blinking text until a key
 void waveDissolve(Game& g);     // 256 steps of wavy rows and a fade to black
 void setUpRace(Game& g);        // Esc test, game sheet, track, race state
 [[noreturn]] void raceLoop(Game& g);
+// Race set-up's values of the race state: the car's speed and place in its
+// cell before the track is read (reading it may move the view to a map edge),
+// and everything else once it is read.
+void placeCarAtSetUp(Race& r);
+void startRaceState(Race& r, bool soundOn);
 // One pass of the race loop: the clock events that fell due, the six stages
 // in frame order, then the host's pacing.
 void raceFrame(Game& g);

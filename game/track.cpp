@@ -221,25 +221,28 @@ void buildTilePictures(Game& g) {
   }
 }
 
+std::FILE* openLevelFile(const Game& g) {
+  if (g.options == nullptr || g.options->level.empty()) return openDataFile(g, kLevelFile);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(g.options->level, ec)) return nullptr;
+  return std::fopen(g.options->level.c_str(), "rb");
+}
+
 void loadTrack(Game& g) {
   // The player's own level file is a path on this computer, reported as given;
   // the usual one is dat\level1.lvl in the data folder.
   const bool own = g.options != nullptr && !g.options->level.empty();
-  std::FILE* file = nullptr;
-  if (own) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(g.options->level, ec)) {
-      file = std::fopen(g.options->level.c_str(), "rb");
-    }
-  } else {
-    file = openDataFile(g, kLevelFile);
-  }
   TrackResult result;
-  if (file != nullptr) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    result = parseTrack(file, g.race);
+  if (g.options != nullptr && !g.options->levelContents.empty()) {
+    // Read before the race already (a replay's level).
+    result = parseTrack(g.options->levelContents, g.race);
   } else {
-    result.fault = TrackFault::FileNotFound;
+    if (std::FILE* file = openLevelFile(g)) {
+      const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+      result = parseTrack(file, g.race);
+    } else {
+      result.fault = TrackFault::FileNotFound;
+    }
   }
   if (result.ok()) return;
   std::string report = "qvrl2002: ";

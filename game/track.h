@@ -58,6 +58,9 @@ TrackResult parseTrack(std::FILE* file, Race& race);
 
 // Race set-up: fills tileSheetPos and grabs the 30 tile pictures from layer 2.
 void buildTilePictures(Game& g);
+// Opens the level file the race reads: the player's own (GameOptions::level),
+// else dat\level1.lvl in the data folder; nullptr when there is no such file.
+std::FILE* openLevelFile(const Game& g);
 // Race set-up: reads dat\level1.lvl. A failure is reported as
 // "qvrl2002: dat\level1.lvl: <text>", the kit is shut down and the program
 // ends with status 1.
