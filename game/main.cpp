@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 
 #include "game/flow.h"
 #include "game/options.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "kit/kit.h"
 #include "pc/sdl_host.h"
@@ -39,6 +41,25 @@ int main(int argc, char** argv) {
   }
   for (const std::string& r : reports) std::fprintf(stderr, "qvrl2002: %s\n", r.c_str());
 
+  if (options.records) {
+    std::string fault;
+    const std::string table = recordsReport(storeFolder(), options.recordsLevel, fault);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "%s\n", fault.c_str());
+      return 1;
+    }
+    std::fputs(table.c_str(), stdout);
+    return 0;
+  }
+  // A replay that cannot be played is said in one line before any window opens.
+  Replay replay;
+  if (!options.play.empty()) {
+    if (const std::string fault = loadReplayToPlay(options.play, replay); !fault.empty()) {
+      std::fprintf(stderr, "%s\n", fault.c_str());
+      return 2;
+    }
+  }
+
   std::error_code ec;
   const std::filesystem::path current = std::filesystem::current_path(ec);
   const std::filesystem::path own = programFolder(argc > 0 ? argv[0] : nullptr);
@@ -63,7 +84,10 @@ int main(int argc, char** argv) {
   try {
     qv::kit::Kit kit;
     qv::pc::SdlHost host(options.host);
-    return runGame(kit, host, options.game);
+    const auto race = std::make_unique<Race>();
+    if (!options.play.empty()) return playReplay(kit, host, *race, replay, options.game);
+    return runRecordedGame(kit, host, *race, options.game, storeFolder(), versionLine(),
+                           options.ghost);
   } catch (const qv::pc::ProgramExit& exit) {
     // The window was closed while the host was being set up.
     return exit.status;

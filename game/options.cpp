@@ -75,6 +75,19 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   auto* volumeOpt = app.add_option("--volume", volume, "Sound volume")
                         ->option_text("0..100")
                         ->check(CLI::Range(0, 100));
+  std::string play;
+  std::string recordsLevel;
+  auto* playOpt =
+      app.add_option("--play", play, "Play a replay (Esc ends it, Space pauses, Right held: 4x)")
+          ->option_text("FILE");
+  auto* recordsOpt = app.add_option("--records", recordsLevel,
+                                    "Print the ten best laps of the level's track (without "
+                                    "LEVEL: of every track) and end")
+                         ->option_text("[LEVEL]")
+                         ->expected(0, 1);
+  bool ghost = false;
+  auto* ghostOpt = app.add_flag("--ghost", ghost,
+                                "Race against the ghost of the best lap kept on the track");
   app.add_flag("--save-settings", options.saveSettings,
                "Write the settings in effect to the settings file, then play");
 
@@ -91,6 +104,12 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
     return CommandLineExit{2, "qvrl2002: " + oneLine(e.what()) + " (try --help)\n"};
   }
 
+  if (playOpt->count() > 0) options.play = play;
+  if (recordsOpt->count() > 0) {
+    options.records = true;
+    options.recordsLevel = recordsLevel;
+  }
+  if (ghostOpt->count() > 0) options.ghost = true;
   if (levelArg->count() > 0) options.game.level = level;
   if (levelOpt->count() > 0) options.game.level = levelOption;
   if (dataOpt->count() > 0) options.game.dataFolder = data;

@@ -25,6 +25,14 @@ struct Options {
   GameOptions game;
   pc::HostOptions host;
   bool saveSettings = false;
+  // --play FILE: play that replay instead of a race.
+  std::filesystem::path play;
+  // --records [LEVEL]: print the best laps (of LEVEL's track, else of every
+  // track) and end.
+  bool records = false;
+  std::filesystem::path recordsLevel;
+  // --ghost, or ghost = on in the settings: race the best lap kept on the track.
+  bool ghost = false;
 };
 
 // When the command line ends the program at once: the status and the text for

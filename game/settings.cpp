@@ -114,6 +114,9 @@ int handleSetting(void* user, const char* sectionText, const char* nameText,
   } else if (section == "sound" && name == "on_at_start") {
     if (!readBool(value, r.options.game.soundAtStart))
       report(r, setting + ": yes or no, not \"" + std::string(value) + "\"");
+  } else if (section == "race" && name == "ghost") {
+    if (!readBool(value, r.options.ghost))
+      report(r, setting + ": on or off, not \"" + std::string(value) + "\"");
   } else if (section == "keys") {
     const auto* action = std::find(pc::kActionNames.begin(), pc::kActionNames.end(), name);
     if (action == pc::kActionNames.end()) {
@@ -209,6 +212,10 @@ std::string formatSettings(const Options& options) {
   out += "volume = " + std::to_string(host.volume) + "\n";
   out += "# no: the engine sound starts off, as if S had been pressed\n";
   out += std::string("on_at_start = ") + (options.game.soundAtStart ? "yes" : "no") + "\n";
+  out +=
+      "\n[race]\n"
+      "# on: race against the ghost of the best lap kept on the track (--ghost)\n";
+  out += std::string("ghost = ") + (options.ghost ? "on" : "off") + "\n";
   out +=
       "\n[keys]\n"
       "# SDL key names (Left, Up, Space, A, Keypad 8, ...); left out or empty:\n"

@@ -8,6 +8,8 @@
 //   [sound]
 //   volume = 100             ; 0 .. 100
 //   on_at_start = yes        ; no: the engine sound starts off, S switches it on
+//   [race]
+//   ghost = off              ; on: race against the best lap's ghost (--ghost)
 //   [keys]
 //   steer_left = A           ; an SDL key name; left out or empty: the usual key
 //
