@@ -155,6 +155,7 @@ void drawGhost(Ghost& ghost, const Race& r, std::uint8_t* layer, const std::uint
   // on every other pixel, like a checkerboard: the track shows through.
   const int left = std::max<int>(x, 0), right = std::min<int>(x + kCarSize, kLayerWidth);
   const int top = std::max<int>(y, 0), bottom = std::min<int>(y + kCarSize, kLayerHeight);
+  if (left >= right || top >= bottom) return;  // off the screen
   std::uint8_t* const scratch = ghost.scratch.data();
   for (int row = top; row < bottom; ++row) {
     std::fill(scratch + row * kLayerWidth + left, scratch + row * kLayerWidth + right, 0);

@@ -86,10 +86,13 @@ ReplayResult decodeReplay(std::span<const std::uint8_t> bytes, Replay& replay);
 ReplayResult readReplayFile(const std::filesystem::path& path, Replay& replay);
 
 // The machine the game talks to, put in front of another one: every call is
-// passed on, with the screen and the working folder this machine was given.
+// passed on, with the screen and the working folder this machine was given
+// (at first the working folder of the one behind).
 class MachineDecorator : public pc::Machine {
  public:
-  explicit MachineDecorator(pc::Machine& inner) : inner_(inner) {}
+  explicit MachineDecorator(pc::Machine& inner) : inner_(inner) {
+    setWorkingFolder(inner.workingFolder());
+  }
 
   pc::KeyText takeKey() override { return in().takeKey(); }
   std::uint8_t readKeyboardPort() override { return in().readKeyboardPort(); }

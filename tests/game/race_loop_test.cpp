@@ -12,10 +12,13 @@
 
 #include "game/autopilot.h"
 #include "game/flow.h"
+#include "game/ghost.h"
 #include "game/race.h"
+#include "game/replay.h"
 #include "game/stages.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
+#include "tests/game/drive_fixture.h"
 #include "tests/game/game_fixture.h"
 
 // Every allocation of the test program goes through these; while the flag is
@@ -80,43 +83,10 @@ namespace {
 
 using pc::Key;
 
-// The checkpoint centres in driving order.
-constexpr PathCell kCentres[] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
-
-// Straight runs of cells from centre to centre, one cell apart, closed.
-std::vector<PathCell> checkpointLoop() {
-  std::vector<PathCell> path;
-  const int n = static_cast<int>(std::size(kCentres));
-  for (int i = 0; i < n; ++i) {
-    const PathCell a = kCentres[i], b = kCentres[(i + 1) % n];
-    const int steps = std::max(std::abs(b.column - a.column), std::abs(b.row - a.row));
-    for (int s = 0; s < steps; ++s) {
-      path.push_back(
-          {a.column + (b.column - a.column) * s / steps, a.row + (b.row - a.row) * s / steps});
-    }
-  }
-  return path;
-}
-
-// An open field without walls in patches of every ground class, the car on
-// the first checkpoint facing roughly toward the second.
-testing::Level openField() {
-  testing::Level level;
-  // Mostly ground without a factor: the rough and the wet kinds slow the car
-  // to a crawl.
-  static constexpr int kGround[] = {2, 2, 7, 2, 1, 2, 26, 2, 2, 3, 2, 7, 2, 25, 2, 4};
-  level.kind = [](int x, int y) { return kGround[(x / 4 + 3 * (y / 4)) % 16]; };
-  level.rotation = [](int x, int y) { return ((x / 3 + y) % 4) * 64; };
-  level.startX = "45";
-  level.startY = "4";
-  level.heading = "118";
-  return level;
-}
-
 class RaceLoopTest : public ::testing::Test {
  protected:
-  RaceLoopTest() : path(checkpointLoop()), pilot(path) {
-    folder.write("level1.lvl", openField().editorText());
+  RaceLoopTest() : path(testing::checkpointLoop()), pilot(path) {
+    folder.write("level1.lvl", testing::openField().editorText());
     host.setWorkingFolder(folder.path());
     // The key typed as the legal screen's last pulse passes ends the title.
     host.script().atRetrace(kLegalPasses).tap(Key::Enter);
@@ -126,7 +96,8 @@ class RaceLoopTest : public ::testing::Test {
   // frames are done. `each` runs at the end of every race frame. The exit
   // status.
   template <typename Each>
-  int drive(std::int64_t frames, Each each) {
+  int drive(std::int64_t frames, Each each, pc::Machine* machine = nullptr,
+            const GameOptions& options = {}) {
     host.setFrameHook([&](std::int64_t frame) {
       each(frame);
       maxDamage = std::max(maxDamage, race->damage);
@@ -136,7 +107,7 @@ class RaceLoopTest : public ::testing::Test {
       }
       pilot.drive(host, *race);
     });
-    const int status = runGame(kit, host, *race);
+    const int status = runGame(kit, machine != nullptr ? *machine : host, *race, options);
     host.setFrameHook({});
     return status;
   }
@@ -201,6 +172,32 @@ TEST_F(RaceLoopTest, NoHeapAllocationInTenThousandRaceFrames) {
   EXPECT_GE(race->lapNumber, 2);
   EXPECT_LE(maxDamage, 3000);
   EXPECT_GT(pilot.progress(), static_cast<int>(path.size()));
+}
+
+TEST_F(RaceLoopTest, RecordingTheRaceAndDrawingTheGhostAllocateNothing) {
+  constexpr std::int64_t kFrom = 100, kTo = 10100;
+  RaceRecorder recorder(host, *race);
+  // A ghost standing beside the start for longer than the drive.
+  Ghost ghost = makeGhost(std::vector<GhostFrame>(kTo, GhostFrame{45, 4, 20, 10, 100, 2, 3}));
+  GameOptions options;
+  options.ghost = &ghost;
+  allocations = 0;
+  const int status = drive(
+      kTo + 10,
+      [&](std::int64_t frame) {
+        if (frame == kFrom) countAllocations = true;
+        if (frame == kTo) countAllocations = false;
+      },
+      &recorder, options);
+  countAllocations = false;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(allocations, 0);
+  // Every frame was recorded, the one Esc ended too, and the laps with them.
+  EXPECT_EQ(recorder.frames().size(), static_cast<std::size_t>(kTo + 11));
+  EXPECT_FALSE(recorder.full());
+  EXPECT_EQ(recorder.lapTimes().size(), static_cast<std::size_t>(race->lapNumber - 1));
+  EXPECT_GE(race->lapNumber, 2);
+  EXPECT_EQ(ghost.lapSeen, race->lapNumber);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ struct Expect {
   pc::ScaleMode scale = pc::ScaleMode::Sharp;
   int volume = 100;
   bool saveSettings = false;
+  std::string play{};
+  bool records = false;
+  std::string recordsLevel{};
+  bool ghost = false;
 };
 
 TEST(CommandLine, EachOptionLandsInItsField) {
@@ -50,6 +54,10 @@ TEST(CommandLine, EachOptionLandsInItsField) {
       {{"--volume", "100"}, {.volume = 100}},
       {{"--volume=37"}, {.volume = 37}},
       {{"--save-settings"}, {.saveSettings = true}},
+      {{"--play", "race.qvr"}, {.play = "race.qvr"}},
+      {{"--records"}, {.records = true}},
+      {{"--records", "t.lvl"}, {.records = true, .recordsLevel = "t.lvl"}},
+      {{"--ghost", "t.lvl"}, {.level = "t.lvl", .ghost = true}},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -66,6 +74,10 @@ TEST(CommandLine, EachOptionLandsInItsField) {
     EXPECT_EQ(options.host.scale, c.expect.scale);
     EXPECT_EQ(options.host.volume, c.expect.volume);
     EXPECT_EQ(options.saveSettings, c.expect.saveSettings);
+    EXPECT_EQ(options.play, c.expect.play);
+    EXPECT_EQ(options.records, c.expect.records);
+    EXPECT_EQ(options.recordsLevel, c.expect.recordsLevel);
+    EXPECT_EQ(options.ghost, c.expect.ghost);
   }
 }
 

@@ -23,6 +23,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   saved.host.scale = pc::ScaleMode::Integer;
   saved.host.volume = 35;
   saved.game.soundAtStart = false;
+  saved.ghost = true;
   saved.host.keys[key(pc::Action::SteerLeft)] = SDL_SCANCODE_A;
   saved.host.keys[key(pc::Action::SteerRight)] = SDL_SCANCODE_D;
   saved.host.keys[key(pc::Action::Accelerate)] = SDL_SCANCODE_KP_8;
@@ -40,6 +41,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(read.host.scale, saved.host.scale);
   EXPECT_EQ(read.host.volume, saved.host.volume);
   EXPECT_EQ(read.game.soundAtStart, saved.game.soundAtStart);
+  EXPECT_EQ(read.ghost, saved.ghost);
   EXPECT_EQ(read.host.keys, saved.host.keys);
 
   // The other way round too, from every value back to its default.
@@ -50,6 +52,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(read.host.scale, pc::ScaleMode::Sharp);
   EXPECT_EQ(read.host.volume, 100);
   EXPECT_TRUE(read.game.soundAtStart);
+  EXPECT_FALSE(read.ghost);
   EXPECT_EQ(read.host.keys, defaults.host.keys);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
   std::filesystem::remove_all(folder);

@@ -1,0 +1,49 @@
+// Drives of the whole program for tests: an open field without walls in
+// patches of every ground class, and the autopilot's path through the six
+// checkpoint areas on it.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+
+#include "game/autopilot.h"
+#include "tests/game/game_fixture.h"
+
+namespace qv::game::testing {
+
+// The checkpoint centres in driving order.
+constexpr PathCell kCentres[] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
+
+// Straight runs of cells from centre to centre, one cell apart, closed.
+inline std::vector<PathCell> checkpointLoop() {
+  std::vector<PathCell> path;
+  const int n = static_cast<int>(std::size(kCentres));
+  for (int i = 0; i < n; ++i) {
+    const PathCell a = kCentres[i], b = kCentres[(i + 1) % n];
+    const int steps = std::max(std::abs(b.column - a.column), std::abs(b.row - a.row));
+    for (int s = 0; s < steps; ++s) {
+      path.push_back(
+          {a.column + (b.column - a.column) * s / steps, a.row + (b.row - a.row) * s / steps});
+    }
+  }
+  return path;
+}
+
+// An open field without walls in patches of every ground class, the car on
+// the first checkpoint facing roughly toward the second.
+inline Level openField() {
+  Level level;
+  // Mostly ground without a factor: the rough and the wet kinds slow the car
+  // to a crawl.
+  static constexpr int kGround[] = {2, 2, 7, 2, 1, 2, 26, 2, 2, 3, 2, 7, 2, 25, 2, 4};
+  level.kind = [](int x, int y) { return kGround[(x / 4 + 3 * (y / 4)) % 16]; };
+  level.rotation = [](int x, int y) { return ((x / 3 + y) % 4) * 64; };
+  level.startX = "45";
+  level.startY = "4";
+  level.heading = "118";
+  return level;
+}
+
+}  // namespace qv::game::testing
