@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/flow.h"
+#include "game/ghost.h"
 #include "game/race.h"
 #include "game/stages.h"
 #include "kit/kit.h"
@@ -285,6 +287,67 @@ TEST_F(DrawingTest, CarIsTurnedByTheWholeHeading) {
   EXPECT_NE(at64, at63);
   // At 64 (a quarter turn clockwise) the arm points down from the centre.
   for (int d = 3; d < 10; ++d) EXPECT_EQ(frame(160, 100 + d), carColour(1, 1)) << "d " << d;
+}
+
+// The ghost, drawn with its own picture and place, on the frame of the player
+// at the map's top-left (view offset 0): where the two frames differ.
+TEST_F(DrawingTest, TheGhostIsDrawnEveryOtherPixelBehindThePlayersCar) {
+  race->dirtStage = 1;
+  race->animFrame = 1;
+  race->lapNumber = 1;
+  draw();
+  const std::vector<std::uint8_t> plain(kit.layer(0), kit.layer(0) + kLayerSize);
+  const std::uint8_t player = carColour(1, 1), ghostColour = carColour(3, 2);
+  struct Case {
+    const char* name;
+    GhostFrame at;
+    float viewX, viewY;  // the player's view offset into its cell
+    int dx, dy;          // the ghost's picture box from the player's at (149, 89)
+  };
+  const Case cases[] = {
+      {"40 pixels right, a cell on", {2, 1, 8.7f, 0.0f, 0, 3, 2}, 0, 0, 40, 0},
+      {"the view moved 3 right and 17 down", {1, 1, 0.0f, 0.0f, 0, 3, 2}, 3.5f, 17, -3, -17},
+      {"overlapping the player's car", {1, 1, 3.2f, 2.0f, 0, 3, 2}, 0, 0, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    race->carSubX = c.viewX;
+    race->carSubY = c.viewY;
+    draw();
+    const std::vector<std::uint8_t> without(kit.layer(0), kit.layer(0) + kLayerSize);
+    Ghost ghost = makeGhost({c.at});
+    GameOptions options;
+    options.ghost = &ghost;
+    game.options = &options;
+    draw();
+    int ghostPixels = 0;
+    for (int y = 0; y < kLayerHeight; ++y)
+      for (int x = 0; x < kLayerWidth; ++x) {
+        const std::uint8_t shown = frame(x, y), before = without[y * kLayerWidth + x];
+        // The ghost's marker, 6 x 6 in its unturned picture.
+        const int gx = x - 149 - c.dx - 8, gy = y - 89 - c.dy - 8;
+        const bool inGhost = gx >= 0 && gx < 6 && gy >= 0 && gy < 6;
+        if (inGhost && before != player && (x + y) % 2 == 0) {
+          ASSERT_EQ(shown, ghostColour) << x << ", " << y;
+          ++ghostPixels;
+        } else {
+          ASSERT_EQ(shown, before) << x << ", " << y;
+        }
+      }
+    EXPECT_GE(ghostPixels, 9);
+    // Its one frame shown, the ghost's lap is over until the player's next.
+    draw();
+    EXPECT_EQ(std::vector<std::uint8_t>(kit.layer(0), kit.layer(0) + kLayerSize), without);
+    ++race->lapNumber;
+    draw();
+    EXPECT_NE(std::vector<std::uint8_t>(kit.layer(0), kit.layer(0) + kLayerSize), without);
+    game.options = nullptr;
+    race->lapNumber = 1;
+    race->carSubX = race->carSubY = 0;
+  }
+  // Without the ghost the frame is the one drawn before any ghost was.
+  draw();
+  EXPECT_EQ(std::vector<std::uint8_t>(kit.layer(0), kit.layer(0) + kLayerSize), plain);
 }
 
 TEST_F(DrawingTest, DashboardHolesShowTheTrack) {
