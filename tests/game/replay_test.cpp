@@ -1,0 +1,271 @@
+// Replays on the virtual host: a race recorded and kept, then played back
+// frame for frame; the playback keys; the recording's reserve; the replay
+// file's checks; the ghost's lap.
+#include "game/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/autopilot.h"
+#include "game/flow.h"
+#include "game/ghost.h"
+#include "game/race.h"
+#include "game/records.h"
+#include "game/session.h"
+#include "kit/kit.h"
+#include "pc/virtual_host.h"
+#include "tests/game/drive_fixture.h"
+#include "tests/game/game_fixture.h"
+
+namespace qv::game {
+namespace {
+
+using pc::Key;
+
+// What a run of the program showed: per race frame (at its end) the hash of
+// the screen and the car's place, and what it reported.
+struct Shown {
+  int status = -1;
+  std::vector<std::uint64_t> hashes;
+  std::vector<GhostFrame> places;
+  std::vector<std::int16_t> laps;  // lapNumber after each frame
+  std::vector<std::string> errors;
+  std::int64_t retraces = 0;  // pulses waited for: only a paused playback waits
+};
+
+std::uint64_t screenHash(const pc::VirtualHost& host) {
+  return pc::VirtualHost::hashImage(host.shownImage().data(), host.shownImage().size());
+}
+
+// Raced on this level by the autopilot until `done` says so, then Esc.
+class ReplayTest : public ::testing::Test {
+ protected:
+  ReplayTest() : path(testing::checkpointLoop()) {
+    folder.write("level1.lvl", testing::openField().editorText());
+    store = folder.path() / "store";
+  }
+
+  // Drives a race with the autopilot, kept in the store, ending with Esc
+  // once `done` is true after a frame.
+  Shown record(const std::function<bool(const Race&)>& done, bool ghost = false) {
+    pc::VirtualHost host;
+    host.setWorkingFolder(folder.path());
+    host.script().atRetrace(kLegalPasses).tap(Key::Enter);
+    Autopilot pilot(path);
+    auto race = std::make_unique<Race>();
+    Shown run;
+    bool ended = false;
+    host.setFrameHook([&](std::int64_t) {
+      watch(host, *race, run);
+      if (ended) return;
+      if (done(*race)) {
+        host.press(Key::Esc);
+        ended = true;
+        return;
+      }
+      pilot.drive(host, *race);
+    });
+    run.status = runRecordedGame(kit, host, *race, {}, store, "test 1", ghost);
+    run.errors = host.errors();
+    return run;
+  }
+
+  // Plays the replay on a fresh host; `keys` may script the player's keys.
+  Shown play(const Replay& replay, const std::function<void(pc::VirtualHost&)>& keys = {}) {
+    pc::VirtualHost host;
+    host.setWorkingFolder(folder.path());
+    if (keys) keys(host);
+    auto race = std::make_unique<Race>();
+    Shown run;
+    host.setFrameHook([&](std::int64_t) { watch(host, *race, run); });
+    run.status = playReplay(kit, host, *race, replay, {});
+    run.errors = host.errors();
+    run.retraces = host.retraces();
+    return run;
+  }
+
+  static void watch(const pc::VirtualHost& host, const Race& r, Shown& run) {
+    run.hashes.push_back(screenHash(host));
+    run.places.push_back(
+        {r.carCellX, r.carCellY, r.carSubX, r.carSubY, r.carHeading, r.dirtStage, r.animFrame});
+    run.laps.push_back(r.lapNumber);
+  }
+
+  // The replays kept in the store, oldest first.
+  std::vector<std::filesystem::path> keptReplays() const {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(replaysFolder(store), ec)) {
+      files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  Replay onlyReplay() const {
+    const auto files = keptReplays();
+    EXPECT_EQ(files.size(), 1u);
+    Replay replay;
+    if (!files.empty()) {
+      EXPECT_EQ(loadReplayToPlay(files.front(), replay), "");
+    }
+    return replay;
+  }
+
+  testing::GameFolder folder;
+  std::filesystem::path store;
+  std::vector<PathCell> path;
+  kit::Kit kit;
+};
+
+bool threeLapsDone(const Race& r) {
+  return r.lapNumber > 3;
+}
+
+TEST_F(ReplayTest, ThreeLapsPlayBackFrameForFrame) {
+  const Shown recorded = record(threeLapsDone);
+  EXPECT_EQ(recorded.status, 0);
+  EXPECT_TRUE(recorded.errors.empty()) << recorded.errors.front();
+  const Replay replay = onlyReplay();
+  EXPECT_EQ(replay.programVersion, "test 1");
+  EXPECT_TRUE(replay.complete);
+  // Every frame the race ran, the one Esc ended included.
+  EXPECT_EQ(replay.frames.size(), recorded.hashes.size() + 1);
+  ASSERT_EQ(replay.lapTimes.size(), 3u);
+  for (const std::uint16_t t : replay.lapTimes) EXPECT_GT(t, 5);
+
+  const Shown played = play(replay);
+  EXPECT_EQ(played.status, 0);
+  ASSERT_EQ(played.hashes.size(), recorded.hashes.size());
+  EXPECT_TRUE(played.hashes == recorded.hashes);
+  // The frames differ from one another: the comparison has something to compare.
+  EXPECT_GT(std::set<std::uint64_t>(recorded.hashes.begin(), recorded.hashes.end()).size(),
+            recorded.hashes.size() / 2);
+
+  // The laps are in the records, fastest first, with the replay that holds them.
+  const std::vector<LapRecord> records = trackRecords(loadRecords(store), trackHash(replay.level));
+  ASSERT_EQ(records.size(), 3u);
+  std::vector<std::uint16_t> sorted = replay.lapTimes;
+  std::stable_sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(records[i].seconds, sorted[i]);
+    EXPECT_EQ(records[i].replay, keptReplays().front().filename().string());
+    EXPECT_EQ(replay.lapTimes[records[i].lap - 1], records[i].seconds);
+  }
+}
+
+// A field walled in around the start, the car facing the wall on its right.
+testing::Level wallBox() {
+  testing::Level level = testing::openField();
+  level.kind = [](int x, int y) {
+    const bool side = (x == 46 || x == 54) && y >= 3 && y <= 11;
+    const bool end = (y == 3 || y == 11) && x >= 46 && x <= 54;
+    return side || end ? 5 : 2;
+  };
+  level.startX = "45";
+  level.startY = "4";
+  level.heading = "64";
+  return level;
+}
+
+TEST_F(ReplayTest, ARaceEndedByAWreckPlaysBackFrameForFrame) {
+  folder.write("level1.lvl", wallBox().editorText());
+  pc::VirtualHost host;
+  host.setWorkingFolder(folder.path());
+  host.script().atRetrace(kLegalPasses).tap(Key::Enter);
+  // Into the wall ahead at full throttle, back off in reverse, and again.
+  for (int f = 1; f < 20000; f += 700) {
+    host.script().atFrame(f).press(Key::Up);
+    host.script().atFrame(f + 400).release(Key::Up);
+    host.script().atFrame(f + 401).press(Key::Down);
+    host.script().atFrame(f + 650).release(Key::Down);
+  }
+  host.script().atFrame(20000).press(Key::Esc);
+  auto race = std::make_unique<Race>();
+  Shown recorded;
+  host.setFrameHook([&](std::int64_t) { watch(host, *race, recorded); });
+  recorded.status = runRecordedGame(kit, host, *race, {}, store, "test 1", false);
+  EXPECT_EQ(recorded.status, 0);
+  ASSERT_GT(race->damage, 3000);
+  const Replay replay = onlyReplay();
+  EXPECT_EQ(replay.frames.size(), recorded.hashes.size() + 1);
+
+  const Shown played = play(replay);
+  EXPECT_EQ(played.status, 0);
+  EXPECT_TRUE(played.hashes == recorded.hashes);
+  EXPECT_EQ(played.hashes.size(), recorded.hashes.size());
+}
+
+// Done after this many race frames.
+std::function<bool(const Race&)> afterFrames(int frames) {
+  return [frames, n = 0](const Race&) mutable { return ++n >= frames; };
+}
+
+TEST_F(ReplayTest, PlaybackKeysStopPauseAndFastForward) {
+  record(afterFrames(1200));
+  const Replay replay = onlyReplay();
+  ASSERT_EQ(replay.frames.size(), 1201u);
+  const Shown all = play(replay);
+  ASSERT_EQ(all.hashes.size(), 1200u);
+
+  struct Case {
+    const char* name;
+    std::function<void(pc::VirtualHost&)> keys;
+    std::vector<std::size_t> frames;  // the recorded frames the playback shows, 1 for the first
+    std::int64_t pausedUntil;         // the retrace pulse the pause lasts to, 0: none
+  };
+  const auto range = [](std::size_t from, std::size_t to, std::size_t step = 1) {
+    std::vector<std::size_t> v;
+    for (std::size_t f = from; f <= to; f += step) v.push_back(f);
+    return v;
+  };
+  const auto join = [](std::vector<std::size_t> a, const std::vector<std::size_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"Esc ends it", [](pc::VirtualHost& h) { h.script().atFrame(300).tap(Key::Esc); },
+       range(1, 300), 0},
+      {"Space pauses and goes on",
+       [](pc::VirtualHost& h) {
+         h.script().atFrame(300).tap(Key::Space);
+         h.script().atRetrace(500).tap(Key::Space);
+       },
+       range(1, 1200), 500},
+      {"the right arrow held plays four frames for one",
+       [](pc::VirtualHost& h) {
+         h.script().atFrame(100).press(Key::Right);
+         h.script().atFrame(200).release(Key::Right);
+       },
+       // Shown frames are counted as played: from 100, every fourth frame of
+       // 400 plays one shown frame, until 100 more have been shown.
+       join(join(range(1, 100), range(104, 500, 4)), range(501, 1200)), 0},
+      {"Esc while paused ends it",
+       [](pc::VirtualHost& h) {
+         h.script().atFrame(50).tap(Key::Space);
+         h.script().atRetrace(200).tap(Key::Esc);
+       },
+       range(1, 50), 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Shown shown = play(replay, c.keys);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.retraces, c.pausedUntil);
+    ASSERT_EQ(shown.hashes.size(), c.frames.size());
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      ASSERT_EQ(shown.hashes[i], all.hashes[c.frames[i] - 1]) << "shown frame " << i + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv::game
