@@ -55,7 +55,9 @@ class ReplayTest : public ::testing::Test {
 
   // Drives a race with the autopilot, kept in the store, ending with Esc
   // once `done` is true after a frame.
-  Shown record(const std::function<bool(const Race&)>& done, bool ghost = false) {
+  // The autopilot takes the wheel after `idle` frames.
+  Shown record(const std::function<bool(const Race&)>& done, bool ghost = false,
+               std::int64_t idle = 0) {
     pc::VirtualHost host;
     host.setWorkingFolder(folder.path());
     host.script().atRetrace(kLegalPasses).tap(Key::Enter);
@@ -63,9 +65,9 @@ class ReplayTest : public ::testing::Test {
     auto race = std::make_unique<Race>();
     Shown run;
     bool ended = false;
-    host.setFrameHook([&](std::int64_t) {
+    host.setFrameHook([&](std::int64_t frame) {
       watch(host, *race, run);
-      if (ended) return;
+      if (ended || frame < idle) return;
       if (done(*race)) {
         host.press(Key::Esc);
         ended = true;
@@ -265,6 +267,204 @@ TEST_F(ReplayTest, PlaybackKeysStopPauseAndFastForward) {
       ASSERT_EQ(shown.hashes[i], all.hashes[c.frames[i] - 1]) << "shown frame " << i + 1;
     }
   }
+}
+
+TEST_F(ReplayTest, ARaceLongerThanTheReserveKeepsItsStartAndSaysSo) {
+  pc::VirtualHost host;
+  host.setWorkingFolder(folder.path());
+  host.script().atRetrace(kLegalPasses).tap(Key::Enter);
+  host.script().atFrame(10).press(Key::Up);
+  host.script().atFrame(1000).tap(Key::Esc);
+  auto race = std::make_unique<Race>();
+  Shown recorded;
+  host.setFrameHook([&](std::int64_t) { watch(host, *race, recorded); });
+  RaceRecorder recorder(host, *race, 300);
+  GameOptions options;
+  const std::vector<std::uint8_t> level = testing::bytesOf(testing::openField().editorText());
+  options.levelContents = level;
+  EXPECT_EQ(runGame(kit, recorder, *race, options), 0);
+  recorder.finish();
+  EXPECT_TRUE(recorder.full());
+  ASSERT_EQ(recorder.frames().size(), 300u);
+  ASSERT_EQ(recorded.hashes.size(), 1000u);
+
+  const Replay replay = recorder.replay(level, "test 1");
+  EXPECT_FALSE(replay.complete);
+  const std::vector<std::string> reports = keepRace(store, replay, "level1.lvl", raceEndNow());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("reserve"), std::string::npos) << reports[0];
+  const Replay kept = onlyReplay();
+  EXPECT_FALSE(kept.complete);
+  // The replay ends where the recording stopped.
+  const Shown played = play(kept);
+  EXPECT_EQ(played.status, 0);
+  EXPECT_TRUE(played.hashes ==
+              std::vector<std::uint64_t>(recorded.hashes.begin(), recorded.hashes.begin() + 300));
+}
+
+// A small replay, and its file bytes cut or changed in one place.
+Replay smallReplay() {
+  Replay r;
+  r.programVersion = "V0.65a test";
+  r.level = testing::bytesOf("1 2 3");
+  r.soundAtStart = false;
+  r.lapTimes = {31, 29};
+  r.frames = {{0, 72, pc::KeyText{}}, {1, 200, pc::KeyText::of('S')},
+              {0, 77, pc::KeyText::extended(77)}, {2, 0, pc::KeyText::of(pc::kEsc)}};
+  return r;
+}
+
+bool sameReplay(const Replay& a, const Replay& b) {
+  if (a.programVersion != b.programVersion || a.level != b.level || a.complete != b.complete ||
+      a.soundAtStart != b.soundAtStart || a.lapTimes != b.lapTimes ||
+      a.frames.size() != b.frames.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.frames.size(); ++i) {
+    const FrameInput &x = a.frames[i], &y = b.frames[i];
+    if (x.clockEvents != y.clockEvents || x.port != y.port || x.key.view() != y.key.view()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(ReplayFile, ReadsBackWhatWasWritten) {
+  const Replay written = smallReplay();
+  const std::vector<std::uint8_t> bytes = encodeReplay(written);
+  Replay read;
+  ASSERT_TRUE(decodeReplay(bytes, read).ok());
+  EXPECT_TRUE(sameReplay(read, written));
+  EXPECT_EQ(encodeReplay(read), bytes);
+}
+
+TEST(ReplayFile, RefusesWhatIsNoWholeReplayOfThisVersion) {
+  const std::vector<std::uint8_t> good = encodeReplay(smallReplay());
+  const std::size_t header = kReplayMagic.size();
+  // Offsets in the small replay: version at header, version text length at
+  // header + 2 (11 characters), level length at header + 14, frame count
+  // after the 5 level bytes.
+  const std::size_t levelSize = header + 3 + 11;
+  const std::size_t frameCount = levelSize + 4 + 5;
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> change;
+    ReplayFault fault;
+    std::string text;
+  };
+  const auto cut = [](std::size_t n) {
+    return [n](std::vector<std::uint8_t>& b) { b.resize(n); };
+  };
+  const auto set = [](std::size_t at, std::uint8_t v) {
+    return [at, v](std::vector<std::uint8_t>& b) { b[at] = v; };
+  };
+  const Case cases[] = {
+      {"empty", cut(0), ReplayFault::Truncated, "truncated replay"},
+      {"cut in the magic", cut(7), ReplayFault::Truncated, "truncated replay"},
+      {"cut in the version", cut(header + 1), ReplayFault::Truncated, "truncated replay"},
+      {"cut in the level", cut(levelSize + 6), ReplayFault::Truncated, "truncated replay"},
+      {"cut in the laps", cut(frameCount + 6), ReplayFault::Truncated, "truncated replay"},
+      {"cut in the last frame", cut(good.size() - 1), ReplayFault::Truncated, "truncated replay"},
+      {"another magic", set(3, 'X'), ReplayFault::NotAReplay, "not a replay"},
+      {"a level file instead", [](auto& b) { b = testing::bytesOf("5 5 5 5"); },
+       ReplayFault::NotAReplay, "not a replay"},
+      {"version 2", set(header, 2), ReplayFault::WrongVersion,
+       "replay format version 2 (this program plays version 1)"},
+      {"version 0, cut short", [&](auto& b) { b[header] = 0; b.resize(header + 5); },
+       ReplayFault::WrongVersion, "replay format version 0 (this program plays version 1)"},
+      {"no level",
+       [&](auto& b) {
+         b[levelSize] = 0;
+         b.erase(b.begin() + static_cast<std::ptrdiff_t>(levelSize + 4),
+                 b.begin() + static_cast<std::ptrdiff_t>(levelSize + 9));
+       },
+       ReplayFault::NoLevel, "the replay holds no level"},
+      {"a byte after its end", [](auto& b) { b.push_back(0); }, ReplayFault::NotAReplay,
+       "not a replay"},
+      {"more frames than it holds", set(frameCount, 5), ReplayFault::Truncated,
+       "truncated replay"},
+      {"unknown flags", set(frameCount + 4, 4), ReplayFault::NotAReplay, "not a replay"},
+      {"a key of three characters", set(good.size() - 3, 3), ReplayFault::NotAReplay,
+       "not a replay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes = good;
+    c.change(bytes);
+    Replay read;
+    const ReplayResult result = decodeReplay(bytes, read);
+    EXPECT_EQ(result.fault, c.fault);
+    EXPECT_EQ(replayFaultText(result), c.text);
+  }
+}
+
+TEST_F(ReplayTest, AReplayThatCannotBePlayedIsSaidInOneLine) {
+  const std::filesystem::path file = folder.path() / "bad.qvr";
+  Replay replay = smallReplay();  // its level is three numbers
+  std::vector<std::uint8_t> bytes = encodeReplay(replay);
+  ASSERT_EQ(writeFileWhole(file, bytes, false), "");
+  EXPECT_EQ(loadReplayToPlay(file, replay),
+            "qvrl2002: " + file.string() + ": the replay's level: Eingabe nach Dateiende");
+  bytes.resize(bytes.size() - 2);
+  ASSERT_EQ(writeFileWhole(file, bytes, true), "");
+  EXPECT_EQ(loadReplayToPlay(file, replay), "qvrl2002: " + file.string() + ": truncated replay");
+  EXPECT_EQ(loadReplayToPlay(folder.path() / "none.qvr", replay),
+            "qvrl2002: " + (folder.path() / "none.qvr").string() + ": cannot be read: no such file");
+}
+
+TEST_F(ReplayTest, TheGhostsLapIsTheRecordedCarsLap) {
+  const Shown recorded = record(threeLapsDone);
+  const Replay replay = onlyReplay();
+  for (const int lap : {1, 2, 3}) {
+    SCOPED_TRACE(lap);
+    std::vector<GhostFrame> expected;
+    for (std::size_t i = 0; i < recorded.laps.size(); ++i) {
+      if (recorded.laps[i] == lap) expected.push_back(recorded.places[i]);
+    }
+    const std::vector<GhostFrame> ghost = ghostLap(replay, lap);
+    ASSERT_EQ(ghost.size(), expected.size());
+    ASSERT_GT(ghost.size(), 1000u);
+    for (std::size_t i = 0; i < ghost.size(); ++i) {
+      const GhostFrame &g = ghost[i], &e = expected[i];
+      ASSERT_TRUE(g.cellX == e.cellX && g.cellY == e.cellY && g.subX == e.subX &&
+                  g.subY == e.subY && g.heading == e.heading && g.dirtStage == e.dirtStage &&
+                  g.animFrame == e.animFrame)
+          << "frame " << i;
+    }
+  }
+  // The race ended in lap 4: there is no ghost of it.
+  EXPECT_TRUE(ghostLap(replay, 4).empty());
+}
+
+TEST_F(ReplayTest, WithTheOptionTheBestLapRacesAlongAndTheRaceStaysTheSame) {
+  const Shown first = record(threeLapsDone);
+  // A race without the option: every frame as the first race's.
+  EXPECT_TRUE(record(threeLapsDone).hashes == first.hashes);
+  // Two races whose driver starts late, the ghost of the best lap (the first
+  // race's) in the second: it drives off while the player waits.
+  const Shown alone = record(threeLapsDone, false, 300);
+  const Shown withGhost = record(threeLapsDone, true, 300);
+  EXPECT_TRUE(withGhost.errors.empty()) << withGhost.errors.front();
+  ASSERT_EQ(withGhost.hashes.size(), alone.hashes.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < alone.hashes.size(); ++i) differ += alone.hashes[i] != withGhost.hashes[i];
+  EXPECT_GT(differ, 100u);
+  EXPECT_LT(differ, alone.hashes.size());
+  // The race itself is the same: the car went the same way.
+  for (std::size_t i = 0; i < alone.places.size(); ++i) {
+    ASSERT_TRUE(withGhost.places[i].subX == alone.places[i].subX &&
+                withGhost.places[i].cellX == alone.places[i].cellX)
+        << i;
+  }
+  // Four races kept, the ten best of their twelve laps in the records.
+  EXPECT_EQ(keptReplays().size(), 4u);
+  EXPECT_EQ(loadRecords(store).size(), 10u);
+}
+
+TEST_F(ReplayTest, WithoutAKeptLapTheGhostOptionSaysSoAndRacesAlone) {
+  const Shown alone = record(afterFrames(200), true);
+  ASSERT_EQ(alone.errors.size(), 1u);
+  EXPECT_EQ(alone.errors[0], "qvrl2002: no ghost: no lap of this track is kept yet");
 }
 
 }  // namespace
