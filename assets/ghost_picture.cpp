@@ -14,10 +14,10 @@
 #include "game/flow.h"
 #include "game/ghost.h"
 #include "game/race.h"
+#include "game/replay.h"
 #include "game/stages.h"
 #include "game/track.h"
 #include "kit/kit.h"
-#include "pc/pc.h"
 
 namespace {
 
@@ -25,22 +25,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A machine that is nothing but the screen the kit draws on.
-class Screen : public qv::pc::Machine {
- public:
-  qv::pc::KeyText takeKey() override { return {}; }
-  std::uint8_t readKeyboardPort() override { return 0; }
-  void waitRetrace() override {}
-  void note(int, double) override {}
-  void armClock() override {}
-  void disarmClock() override {}
-  int takeClockEvents() override { return 0; }
-  void present() override {}
-  void paceFrame() override {}
-  void printLine(std::string_view) override {}
-  void reportError(std::string_view) override {}
-};
 
 // The car on waypoint i of the road, heading for the one `ahead` further on.
 qv::game::GhostFrame onRoad(const std::vector<qv::assets::Waypoint>& road, std::size_t i,
@@ -65,7 +49,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path run = argv[1];
   kit::Kit kit;
-  Screen screen;
+  game::SilentMachine screen;
   const auto race = std::make_unique<game::Race>();
   game::Race& r = *race;
   game::Game g{r, kit, screen};

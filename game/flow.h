@@ -2,8 +2,8 @@
 // title screen, the wave dissolve, the race set-up and the race loop.
 #pragma once
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>

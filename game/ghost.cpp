@@ -27,8 +27,8 @@ std::vector<GhostFrame> ghostLap(const Replay& replay, int lapNumber) {
       raceFrame(g);
       if (r.lapNumber > lapNumber) return lap;
       if (r.lapNumber == lapNumber) {
-        lap.push_back({r.carCellX, r.carCellY, r.carSubX, r.carSubY, r.carHeading, r.dirtStage,
-                       r.animFrame});
+        lap.push_back(
+            {r.carCellX, r.carCellY, r.carSubX, r.carSubY, r.carHeading, r.dirtStage, r.animFrame});
       }
     }
   } catch (const pc::ProgramExit&) {

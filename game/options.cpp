@@ -86,8 +86,8 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
                          ->option_text("[LEVEL]")
                          ->expected(0, 1);
   bool ghost = false;
-  auto* ghostOpt = app.add_flag("--ghost", ghost,
-                                "Race against the ghost of the best lap kept on the track");
+  auto* ghostOpt =
+      app.add_flag("--ghost", ghost, "Race against the ghost of the best lap kept on the track");
   app.add_flag("--save-settings", options.saveSettings,
                "Write the settings in effect to the settings file, then play");
 

@@ -41,7 +41,8 @@ bool isDate(std::string_view d) {
 
 // A name without tabs, line ends or other control characters.
 bool isName(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+  return std::none_of(s.begin(), s.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
 std::string cleanName(std::string_view s) {

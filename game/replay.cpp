@@ -213,6 +213,7 @@ int RaceRecorder::takeClockEvents() {
   FrameInput f;
   f.clockEvents = static_cast<std::uint16_t>(std::clamp(n, 0, 0xFFFF));
   frames_.push_back(f);
+  frameWhole_ = false;
   return n;
 }
 
@@ -231,7 +232,10 @@ pc::KeyText RaceRecorder::takeKey() {
 
 std::uint8_t RaceRecorder::readKeyboardPort() {
   const std::uint8_t code = MachineDecorator::readKeyboardPort();
-  if (recording_ && !full_ && !frames_.empty()) frames_.back().port = code;
+  if (recording_ && !full_ && !frames_.empty()) {
+    frames_.back().port = code;
+    frameWhole_ = true;
+  }
   return code;
 }
 
@@ -242,7 +246,9 @@ void RaceRecorder::takeLap() {
 }
 
 void RaceRecorder::finish() {
-  if (recording_ && !full_) takeLap();
+  if (!recording_ || full_) return;
+  takeLap();
+  if (!frameWhole_ && !frames_.empty()) frames_.pop_back();
 }
 
 Replay RaceRecorder::replay(std::span<const std::uint8_t> level,

@@ -128,15 +128,16 @@ class MachineDecorator : public pc::Machine {
 // is recorded up to it.
 class RaceRecorder : public MachineDecorator {
  public:
-  RaceRecorder(pc::Machine& inner, const Race& race,
-               std::uint32_t capacity = kReplayFrameCapacity);
+  RaceRecorder(pc::Machine& inner, const Race& race, std::uint32_t capacity = kReplayFrameCapacity);
 
   void armClock() override;
   int takeClockEvents() override;
   pc::KeyText takeKey() override;
   std::uint8_t readKeyboardPort() override;
 
-  // Once the race has ended: takes the lap its last frame completed.
+  // Once the race has ended: takes the lap its last frame completed, and
+  // drops a last frame that ended before it read the keyboard port (the
+  // window closed in it), which the race never showed.
   void finish();
   bool recording() const { return recording_; }
   // True when the race outlasted the reserve.
@@ -155,6 +156,7 @@ class RaceRecorder : public MachineDecorator {
   bool full_ = false;
   std::vector<FrameInput> frames_;
   std::vector<std::uint16_t> lapTimes_;
+  bool frameWhole_ = true;  // the last frame read its port code too
   std::int16_t lapSeen_ = 1;
   std::uint16_t lapClock_ = 0;  // the lap clock as this frame's checkpoint step sees it
 };

@@ -191,7 +191,9 @@ int runRecordedGame(kit::Kit& kit, pc::Machine& pc, Race& race, GameOptions opti
     options.levelContents = level;
   }
   Ghost theGhost;
-  if (ghost && !options.levelContents.empty() && !store.empty()) {
+  if (ghost && store.empty()) {
+    pc.reportError("qvrl2002: no ghost: neither XDG_DATA_HOME nor HOME names a folder");
+  } else if (ghost && !options.levelContents.empty()) {
     const std::string why = findGhost(store, trackHash(level), theGhost);
     if (why.empty()) {
       options.ghost = &theGhost;

@@ -69,13 +69,13 @@ TEST(Records, TheFileReadsBackAndLinesThatDoNotReadAreLeftOut) {
   EXPECT_EQ(back[0].level, "dat/level1.lvl");
   EXPECT_EQ(back[1].replay, "x y.qvr");
   const std::string bad[] = {
-      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\tr.qvr",              // a field short
-      "0123456789abcdeg\t65\t2026-12-24 02:15:30\t3\tr.qvr\tl",           // no hex
-      "123456789abcdef\t65\t2026-12-24 02:15:30\t3\tr.qvr\tl",            // 15 digits
-      "0123456789abcdef\t-1\t2026-12-24 02:15:30\t3\tr.qvr\tl",           // a negative time
-      "0123456789abcdef\t70000\t2026-12-24 02:15:30\t3\tr.qvr\tl",        // beyond 16 bits
-      "0123456789abcdef\t65\t24.12.2026 02:15\t3\tr.qvr\tl",              // another date
-      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\tr.qvr\tl\textra",    // a field too many
+      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\tr.qvr",            // a field short
+      "0123456789abcdeg\t65\t2026-12-24 02:15:30\t3\tr.qvr\tl",         // no hex
+      "123456789abcdef\t65\t2026-12-24 02:15:30\t3\tr.qvr\tl",          // 15 digits
+      "0123456789abcdef\t-1\t2026-12-24 02:15:30\t3\tr.qvr\tl",         // a negative time
+      "0123456789abcdef\t70000\t2026-12-24 02:15:30\t3\tr.qvr\tl",      // beyond 16 bits
+      "0123456789abcdef\t65\t24.12.2026 02:15\t3\tr.qvr\tl",            // another date
+      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\tr.qvr\tl\textra",  // a field too many
   };
   for (const std::string& line : bad) text += line + "\r\n";
   EXPECT_EQ(parseRecords(text).size(), 2u);
@@ -83,16 +83,18 @@ TEST(Records, TheFileReadsBackAndLinesThatDoNotReadAreLeftOut) {
 
 TEST(Records, TheTableListsATracksLapsOrSaysThereAreNone) {
   std::vector<LapRecord> records;
-  addLaps(records, std::vector<LapRecord>{lap(kTrackA, 65, "r1.qvr", 2), lap(kTrackA, 59, "r1.qvr", 1),
-                                          lap(kTrackB, 30, "r2.qvr")});
+  addLaps(records,
+          std::vector<LapRecord>{lap(kTrackA, 65, "r1.qvr", 2), lap(kTrackA, 59, "r1.qvr", 1),
+                                 lap(kTrackB, 30, "r2.qvr")});
   const std::string one = recordsTable(records, &kTrackA);
   EXPECT_EQ(one,
             "Track 0123456789abcdef (dat/level1.lvl)\n"
             "  1.  00:59  2026-12-24 02:15:30  lap 1  r1.qvr\n"
             "  2.  01:05  2026-12-24 02:15:30  lap 2  r1.qvr\n");
   const std::string all = recordsTable(records, nullptr);
-  EXPECT_EQ(all, one + "\nTrack fedcba9876543210 (dat/level1.lvl)\n"
-                       "  1.  00:30  2026-12-24 02:15:30  lap 1  r2.qvr\n");
+  EXPECT_EQ(all, one +
+                     "\nTrack fedcba9876543210 (dat/level1.lvl)\n"
+                     "  1.  00:30  2026-12-24 02:15:30  lap 1  r2.qvr\n");
   const std::uint64_t other = 5;
   EXPECT_EQ(recordsTable(records, &other), "Track 0000000000000005\n  no laps recorded yet\n");
   EXPECT_EQ(recordsTable({}, nullptr), "No laps recorded yet.\n");

@@ -309,8 +309,10 @@ Replay smallReplay() {
   r.level = testing::bytesOf("1 2 3");
   r.soundAtStart = false;
   r.lapTimes = {31, 29};
-  r.frames = {{0, 72, pc::KeyText{}}, {1, 200, pc::KeyText::of('S')},
-              {0, 77, pc::KeyText::extended(77)}, {2, 0, pc::KeyText::of(pc::kEsc)}};
+  r.frames = {{0, 72, pc::KeyText{}},
+              {1, 200, pc::KeyText::of('S')},
+              {0, 77, pc::KeyText::extended(77)},
+              {2, 0, pc::KeyText::of(pc::kEsc)}};
   return r;
 }
 
@@ -352,9 +354,7 @@ TEST(ReplayFile, RefusesWhatIsNoWholeReplayOfThisVersion) {
     ReplayFault fault;
     std::string text;
   };
-  const auto cut = [](std::size_t n) {
-    return [n](std::vector<std::uint8_t>& b) { b.resize(n); };
-  };
+  const auto cut = [](std::size_t n) { return [n](std::vector<std::uint8_t>& b) { b.resize(n); }; };
   const auto set = [](std::size_t at, std::uint8_t v) {
     return [at, v](std::vector<std::uint8_t>& b) { b[at] = v; };
   };
@@ -370,7 +370,11 @@ TEST(ReplayFile, RefusesWhatIsNoWholeReplayOfThisVersion) {
        ReplayFault::NotAReplay, "not a replay"},
       {"version 2", set(header, 2), ReplayFault::WrongVersion,
        "replay format version 2 (this program plays version 1)"},
-      {"version 0, cut short", [&](auto& b) { b[header] = 0; b.resize(header + 5); },
+      {"version 0, cut short",
+       [&](auto& b) {
+         b[header] = 0;
+         b.resize(header + 5);
+       },
        ReplayFault::WrongVersion, "replay format version 0 (this program plays version 1)"},
       {"no level",
        [&](auto& b) {
@@ -381,8 +385,7 @@ TEST(ReplayFile, RefusesWhatIsNoWholeReplayOfThisVersion) {
        ReplayFault::NoLevel, "the replay holds no level"},
       {"a byte after its end", [](auto& b) { b.push_back(0); }, ReplayFault::NotAReplay,
        "not a replay"},
-      {"more frames than it holds", set(frameCount, 5), ReplayFault::Truncated,
-       "truncated replay"},
+      {"more frames than it holds", set(frameCount, 5), ReplayFault::Truncated, "truncated replay"},
       {"unknown flags", set(frameCount + 4, 4), ReplayFault::NotAReplay, "not a replay"},
       {"a key of three characters", set(good.size() - 3, 3), ReplayFault::NotAReplay,
        "not a replay"},
@@ -408,8 +411,9 @@ TEST_F(ReplayTest, AReplayThatCannotBePlayedIsSaidInOneLine) {
   bytes.resize(bytes.size() - 2);
   ASSERT_EQ(writeFileWhole(file, bytes, true), "");
   EXPECT_EQ(loadReplayToPlay(file, replay), "qvrl2002: " + file.string() + ": truncated replay");
-  EXPECT_EQ(loadReplayToPlay(folder.path() / "none.qvr", replay),
-            "qvrl2002: " + (folder.path() / "none.qvr").string() + ": cannot be read: no such file");
+  EXPECT_EQ(
+      loadReplayToPlay(folder.path() / "none.qvr", replay),
+      "qvrl2002: " + (folder.path() / "none.qvr").string() + ": cannot be read: no such file");
 }
 
 TEST_F(ReplayTest, TheGhostsLapIsTheRecordedCarsLap) {
@@ -447,7 +451,8 @@ TEST_F(ReplayTest, WithTheOptionTheBestLapRacesAlongAndTheRaceStaysTheSame) {
   EXPECT_TRUE(withGhost.errors.empty()) << withGhost.errors.front();
   ASSERT_EQ(withGhost.hashes.size(), alone.hashes.size());
   std::size_t differ = 0;
-  for (std::size_t i = 0; i < alone.hashes.size(); ++i) differ += alone.hashes[i] != withGhost.hashes[i];
+  for (std::size_t i = 0; i < alone.hashes.size(); ++i)
+    differ += alone.hashes[i] != withGhost.hashes[i];
   EXPECT_GT(differ, 100u);
   EXPECT_LT(differ, alone.hashes.size());
   // The race itself is the same: the car went the same way.
