@@ -472,5 +472,40 @@ TEST_F(ReplayTest, WithoutAKeptLapTheGhostOptionSaysSoAndRacesAlone) {
   EXPECT_EQ(alone.errors[0], "qvrl2002: no ghost: no lap of this track is kept yet");
 }
 
+// The window closed while a frame took its key: the program ends there.
+class ClosingWindow : public MachineDecorator {
+ public:
+  ClosingWindow(pc::VirtualHost& host, std::int64_t afterFrames)
+      : MachineDecorator(host), host_(host), after_(afterFrames) {}
+  pc::KeyText takeKey() override {
+    if (host_.raceFrames() == after_) endProgram(0);
+    return MachineDecorator::takeKey();
+  }
+
+ private:
+  pc::VirtualHost& host_;
+  std::int64_t after_;
+};
+
+TEST_F(ReplayTest, AWindowClosedInAFrameKeepsTheFramesShown) {
+  pc::VirtualHost host;
+  host.setWorkingFolder(folder.path());
+  host.script().atFrame(10).press(Key::Up);
+  auto race = std::make_unique<Race>();
+  Shown recorded;
+  host.setFrameHook([&](std::int64_t) { watch(host, *race, recorded); });
+  ClosingWindow window(host, 500);
+  RaceRecorder recorder(window, *race);
+  GameOptions options;
+  options.skipIntro = true;
+  EXPECT_EQ(runGame(kit, recorder, *race, options), 0);
+  recorder.finish();
+  ASSERT_EQ(recorded.hashes.size(), 500u);
+  EXPECT_EQ(recorder.frames().size(), 500u);
+  const std::vector<std::uint8_t> level = testing::bytesOf(testing::openField().editorText());
+  const Shown played = play(recorder.replay(level, "test 1"));
+  EXPECT_TRUE(played.hashes == recorded.hashes);
+}
+
 }  // namespace
 }  // namespace qv::game
