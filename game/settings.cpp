@@ -69,7 +69,7 @@ char* readLine(char* str, int num, void* stream) {
     line = {};
   }
   if (in.skipped->count(in.line) > 0) line = {};
-  std::memcpy(str, line.data(), line.size());
+  if (!line.empty()) std::memcpy(str, line.data(), line.size());
   str[line.size()] = '\n';
   str[line.size() + 1] = '\0';
   return str;
