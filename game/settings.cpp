@@ -214,8 +214,10 @@ std::string formatSettings(const Options& options) {
       "# SDL key names (Left, Up, Space, A, Keypad 8, ...); left out or empty:\n"
       "# the usual key (arrows, Space, S, F12, Alt+Enter)\n";
   for (std::size_t i = 0; i < pc::kActionCount; ++i) {
-    const char* name = SDL_GetScancodeName(host.keys[i]);
-    out += std::string(pc::kActionNames[i]) + " = " + name + "\n";
+    const std::string_view name = SDL_GetScancodeName(host.keys[i]);
+    out += std::string(pc::kActionNames[i]) + " =";
+    if (!name.empty()) out += " " + std::string(name);
+    out += "\n";
   }
   return out;
 }
