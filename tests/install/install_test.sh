@@ -56,6 +56,13 @@ elsewhere=$work/elsewhere
 mkdir -p "$elsewhere"
 cd "$elsewhere"
 "$prefix/bin/qvrl2002" --version | grep -qx 'qvrl2002 V0.65a (edition [0-9.]*)' || fail "--version"
+"$prefix/bin/qvrl2002" --help | grep -q 'qvrl2002 \[OPTIONS\] \[LEVEL\]' || fail "--help"
+set +e
+"$prefix/bin/qvrl2002" --bogus >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 2 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" = 1 ] &&
+  grep -q -- '--bogus.*try --help' "$work/err" || { cat "$work/err"; fail "an unknown option: $status"; }
 set +e
 "$prefix/bin/qvrl2002" --skip-intro --no-sound "$elsewhere/none.lvl" >"$work/out" 2>"$work/err"
 status=$?
