@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -225,15 +224,7 @@ void loadTrack(Game& g) {
   // The player's own level file is a path on this computer, reported as given;
   // the usual one is dat\level1.lvl in the data folder.
   const bool own = g.options != nullptr && !g.options->level.empty();
-  std::FILE* file = nullptr;
-  if (own) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(g.options->level, ec)) {
-      file = std::fopen(g.options->level.c_str(), "rb");
-    }
-  } else {
-    file = openDataFile(g, kLevelFile);
-  }
+  std::FILE* file = own ? openPlainFile(g.options->level) : openDataFile(g, kLevelFile);
   TrackResult result;
   if (file != nullptr) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
