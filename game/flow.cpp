@@ -40,13 +40,16 @@ void loadImageOrEnd(Game& g, std::string_view dosPath) {
 
 }  // namespace
 
-std::FILE* openDataFile(const Game& g, std::string_view dosPath) {
-  const GameOptions& options = g.options ? *g.options : kDefaultOptions;
-  if (options.dataFolder.empty()) return g.pc.openFile(dosPath, "rb");
-  const std::filesystem::path path = pc::resolveDosPath(options.dataFolder, dosPath);
+std::FILE* openPlainFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
   return std::fopen(path.c_str(), "rb");
+}
+
+std::FILE* openDataFile(const Game& g, std::string_view dosPath) {
+  const GameOptions& options = g.options ? *g.options : kDefaultOptions;
+  if (options.dataFolder.empty()) return g.pc.openFile(dosPath, "rb");
+  return openPlainFile(pc::resolveDosPath(options.dataFolder, dosPath));
 }
 
 std::string checkDataFiles(const std::filesystem::path& folder) {
@@ -64,7 +67,7 @@ std::string checkDataFiles(const std::filesystem::path& folder) {
       reason = "not found";
     } else if (!std::filesystem::is_regular_file(path, ec)) {
       reason = "not a file";
-    } else if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    } else if (std::FILE* file = openPlainFile(path)) {
       const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
       kit::Palette palette{};
       std::int16_t width = 0;

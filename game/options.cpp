@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <map>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qv::game {
@@ -49,9 +50,9 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   bool window = false;
   bool noSound = false;
   auto* levelArg =
-      app.add_option("LEVEL", level, "Race on this level file instead of dat/level1.lvl");
+      app.add_option("LEVEL", level, "Race on this level file instead of dat/level1.lvl")
+          ->option_text(" ");
   auto* levelOpt = app.add_option("--level", levelOption, "The same as LEVEL")->option_text("FILE");
-  levelArg->excludes(levelOpt);
   auto* dataOpt = app.add_option("--data", data,
                                  "The folder that holds dat/ (without it: the current folder if it "
                                  "holds dat/, else the installed data, else the program's folder)")
@@ -61,7 +62,6 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
                "Straight to the race: no legal screen, title or dissolve");
   auto* fullOpt = app.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
   auto* windowOpt = app.add_flag("--window", window, "Start in a window");
-  fullOpt->excludes(windowOpt);
   const std::map<std::string, pc::ScaleMode> scales = {{"sharp", pc::ScaleMode::Sharp},
                                                        {"integer", pc::ScaleMode::Integer},
                                                        {"stretch", pc::ScaleMode::Stretch}};
@@ -102,6 +102,14 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
     return CommandLineExit{0, std::string(e.what()) + "\n"};
   } catch (const CLI::ParseError& e) {
     return CommandLineExit{2, "qvrl2002: " + oneLine(e.what()) + " (try --help)\n"};
+  }
+  // Options that cannot go together, checked here rather than by CLI11, whose
+  // help would list them beside every option.
+  for (const auto& [a, b] : {std::pair{levelArg, levelOpt}, std::pair{fullOpt, windowOpt}}) {
+    if (a->count() > 0 && b->count() > 0) {
+      return CommandLineExit{2, "qvrl2002: " + a->get_name() + " and " + b->get_name() +
+                                    " exclude each other (try --help)\n"};
+    }
   }
 
   if (playOpt->count() > 0) options.play = play;

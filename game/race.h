@@ -98,9 +98,9 @@ struct Race {
   ShortText secondsText, minutesText, lapText, timeText;
 };
 
-// What every stage works on: the race state, the kit and the machine.
 struct GameOptions;  // game/flow.h
 
+// What every stage works on: the race state, the kit and the machine.
 struct Game {
   Race& race;
   kit::Kit& kit;

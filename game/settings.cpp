@@ -69,7 +69,7 @@ char* readLine(char* str, int num, void* stream) {
     line = {};
   }
   if (in.skipped->count(in.line) > 0) line = {};
-  std::memcpy(str, line.data(), line.size());
+  if (!line.empty()) std::memcpy(str, line.data(), line.size());
   str[line.size()] = '\n';
   str[line.size() + 1] = '\0';
   return str;
@@ -221,8 +221,10 @@ std::string formatSettings(const Options& options) {
       "# SDL key names (Left, Up, Space, A, Keypad 8, ...); left out or empty:\n"
       "# the usual key (arrows, Space, S, F12, Alt+Enter)\n";
   for (std::size_t i = 0; i < pc::kActionCount; ++i) {
-    const char* name = SDL_GetScancodeName(host.keys[i]);
-    out += std::string(pc::kActionNames[i]) + " = " + name + "\n";
+    const std::string_view name = SDL_GetScancodeName(host.keys[i]);
+    out += std::string(pc::kActionNames[i]) + " =";
+    if (!name.empty()) out += " " + std::string(name);
+    out += "\n";
   }
   return out;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -223,9 +222,7 @@ void buildTilePictures(Game& g) {
 
 std::FILE* openLevelFile(const Game& g) {
   if (g.options == nullptr || g.options->level.empty()) return openDataFile(g, kLevelFile);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(g.options->level, ec)) return nullptr;
-  return std::fopen(g.options->level.c_str(), "rb");
+  return openPlainFile(g.options->level);
 }
 
 void loadTrack(Game& g) {

@@ -134,22 +134,5 @@ TEST(CommandLine, FaultsEndWithStatusTwoOnOneLineNamingThem) {
   }
 }
 
-// The settings file's values come in first; only what the command line names
-// replaces them.
-TEST(CommandLine, OptionsGivenOverrideTheSettingsOthersKeepThem) {
-  Options options;
-  options.host.fullscreen = true;
-  options.host.scale = pc::ScaleMode::Stretch;
-  options.host.volume = 20;
-  options.game.soundAtStart = false;
-  options.host.keys[0] = SDL_SCANCODE_A;
-  ASSERT_FALSE(parse({"--window", "--volume", "80"}, options).has_value());
-  EXPECT_FALSE(options.host.fullscreen);
-  EXPECT_EQ(options.host.volume, 80);
-  EXPECT_EQ(options.host.scale, pc::ScaleMode::Stretch);
-  EXPECT_FALSE(options.game.soundAtStart);
-  EXPECT_EQ(options.host.keys[0], SDL_SCANCODE_A);
-}
-
 }  // namespace
 }  // namespace qv::game

@@ -121,7 +121,7 @@ TEST(Settings, ReportsOfAFileNameIt) {
 TEST(Settings, TheCommandLineWinsOverTheFile) {
   Options options;
   ASSERT_TRUE(readSettings("[display]\nfullscreen = yes\nscale = stretch\n"
-                           "[sound]\nvolume = 10\non_at_start = yes\n",
+                           "[sound]\nvolume = 10\non_at_start = yes\n[keys]\nhandbrake = B\n",
                            options)
                   .empty());
   ASSERT_FALSE(
@@ -131,7 +131,14 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
   EXPECT_FALSE(options.host.fullscreen);
   EXPECT_EQ(options.host.scale, pc::ScaleMode::Integer);
   EXPECT_FALSE(options.game.soundAtStart);
-  EXPECT_EQ(options.host.volume, 10);  // not given on the command line
+  // What the command line does not name keeps the file's value.
+  EXPECT_EQ(options.host.volume, 10);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_B);
+  ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--fullscreen", "--volume", "80"}, options)
+                   .has_value());
+  EXPECT_TRUE(options.host.fullscreen);
+  EXPECT_EQ(options.host.volume, 80);
+  EXPECT_EQ(options.host.scale, pc::ScaleMode::Integer);
 }
 
 TEST(Settings, TheFileLivesInTheConfigFolder) {
