@@ -14,10 +14,10 @@
 #include "game/flow.h"
 #include "game/ghost.h"
 #include "game/race.h"
-#include "game/replay.h"
 #include "game/stages.h"
 #include "game/track.h"
 #include "kit/kit.h"
+#include "pc/silent_machine.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path run = argv[1];
   kit::Kit kit;
-  game::SilentMachine screen;
+  pc::SilentMachine screen;
   const auto race = std::make_unique<game::Race>();
   game::Race& r = *race;
   game::Game g{r, kit, screen};

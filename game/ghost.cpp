@@ -7,6 +7,7 @@
 #include "game/flow.h"
 #include "game/track.h"
 #include "kit/kit.h"
+#include "pc/silent_machine.h"
 #include "picture/picture.h"
 
 namespace qv::game {
@@ -18,7 +19,7 @@ std::vector<GhostFrame> ghostLap(const Replay& replay, int lapNumber) {
   if (!parseTrack(replay.level, r).ok()) return {};
   startRaceState(r, replay.soundAtStart);
   kit::Kit kit;  // never started: the race's frames are not drawn
-  SilentMachine silent;
+  pc::SilentMachine silent;
   ReplayPlayer player(silent, replay);
   Game g{r, kit, player};
   std::vector<GhostFrame> lap;

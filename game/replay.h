@@ -196,22 +196,4 @@ class ReplayPlayer : public MachineDecorator {
   bool fastForward_ = false;
 };
 
-// A machine with nothing behind it: no keys, no clock, no screen, no sound;
-// it opens no files. For running a race's logic alone.
-class SilentMachine : public pc::Machine {
- public:
-  pc::KeyText takeKey() override { return {}; }
-  std::uint8_t readKeyboardPort() override { return 0; }
-  void waitRetrace() override {}
-  void note(int, double) override {}
-  void armClock() override {}
-  void disarmClock() override {}
-  int takeClockEvents() override { return 0; }
-  void present() override {}
-  void paceFrame() override {}
-  std::FILE* openFile(std::string_view, const char*) override { return nullptr; }
-  void printLine(std::string_view) override {}
-  void reportError(std::string_view) override {}
-};
-
 }  // namespace qv::game

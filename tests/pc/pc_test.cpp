@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/silent_machine.h"
+
 namespace qv::pc {
 namespace {
 
@@ -236,22 +238,8 @@ TEST_F(DosPathTest, MatchesEachNameIgnoringCase) {
   }
 }
 
-struct PlainMachine : Machine {
-  KeyText takeKey() override { return {}; }
-  std::uint8_t readKeyboardPort() override { return 0; }
-  void waitRetrace() override {}
-  void note(int, double) override {}
-  void armClock() override {}
-  void disarmClock() override {}
-  int takeClockEvents() override { return 0; }
-  void present() override {}
-  void paceFrame() override {}
-  void printLine(std::string_view) override {}
-  void reportError(std::string_view) override {}
-};
-
 TEST_F(DosPathTest, OpenFileReadsThroughTheWorkingFolder) {
-  PlainMachine m;
+  SilentMachine m;
   m.setWorkingFolder(root_);
   std::FILE* f = m.openFile("DAT\\Level1.LVL");
   ASSERT_NE(f, nullptr);
