@@ -507,5 +507,34 @@ TEST_F(ReplayTest, AWindowClosedInAFrameKeepsTheFramesShown) {
   EXPECT_TRUE(played.hashes == recorded.hashes);
 }
 
+TEST_F(ReplayTest, RacesEndingInTheSameSecondKeepTheirOwnReplaysAndRecords) {
+  Replay replay = smallReplay();
+  const RaceEnd end{"2026-12-24 02:15:30", "2026-12-24_02-15-30.qvr"};
+  EXPECT_TRUE(keepRace(store, replay, "mine.lvl", end).empty());
+  replay.lapTimes = {28};
+  EXPECT_TRUE(keepRace(store, replay, "mine.lvl", end).empty());
+  const auto files = keptReplays();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].filename(), "2026-12-24_02-15-30-2.qvr");
+  EXPECT_EQ(files[1].filename(), "2026-12-24_02-15-30.qvr");
+  Replay first;
+  ASSERT_TRUE(readReplayFile(files[1], first).ok());
+  EXPECT_EQ(first.lapTimes, (std::vector<std::uint16_t>{31, 29}));
+
+  // --records LEVEL: the level file's track, its three laps fastest first.
+  const std::filesystem::path level = folder.path() / "mine.lvl";
+  ASSERT_EQ(writeFileWhole(level, replay.level, false), "");
+  std::string error;
+  EXPECT_EQ(recordsReport(store, level, error),
+            "Track " + trackKey(trackHash(replay.level)) +
+                " (mine.lvl)\n"
+                "  1.  00:28  2026-12-24 02:15:30  lap 1  2026-12-24_02-15-30-2.qvr\n"
+                "  2.  00:29  2026-12-24 02:15:30  lap 2  2026-12-24_02-15-30.qvr\n"
+                "  3.  00:31  2026-12-24 02:15:30  lap 1  2026-12-24_02-15-30.qvr\n");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(recordsReport(store, folder.path() / "none.lvl", error), "");
+  EXPECT_EQ(error, "qvrl2002: " + (folder.path() / "none.lvl").string() + ": Datei nicht gefunden");
+}
+
 }  // namespace
 }  // namespace qv::game
