@@ -242,6 +242,16 @@ struct Builder {
     t.startHeading = 64;
   }
 
+  // The lap line, the walls round the map (`wallKind` of x, y), the start:
+  // the track as shipped.
+  template <typename WallKind>
+  Track finish(bool onGravel, WallKind wallKind) {
+    layLapLine(onGravel);
+    closeWithWalls(wallKind);
+    startPastTheLapLine();
+    return t;
+  }
+
   // Walls on every cell the car cannot reach (outside the car cells the view
   // allows), so the car meets a wall before the map's edge.
   template <typename WallKind>
@@ -431,10 +441,7 @@ Track buildRally() {
   b.layRunOff(bends);
   b.layFarm();
   b.layScenery();
-  b.layLapLine(true);
-  b.closeWithWalls([](int, int) { return kForest; });
-  b.startPastTheLapLine();
-  return b.t;
+  return b.finish(true, [](int, int) { return kForest; });
 }
 
 // A fast tarmac circuit: wide asphalt with centre dashes, a chicane on the
@@ -449,12 +456,11 @@ constexpr Waypoint kCircuitLine[] = {
 Track buildCircuit() {
   Builder b(kCircuitLine);
   b.layAsphalt();
-  // Every corner of the line that turns is a bend; the sharp ones get tyres.
+  // Every corner of the line is a bend with sand and tyres outside it.
   std::vector<Builder::Bend> bends;
   for (int i = 1; i + 1 < static_cast<int>(std::size(kCircuitLine)); ++i)
     bends.push_back({i, i, true});
   b.layRunOff(bends);
-  b.layLapLine(false);
   // Barriers two cells off the straights where nothing else stands.
   b.layGround(21, [&](int x, int y, int d, int n) {
     if (d == 2 && (y == 5 || y == 9 || y == 60) && x > 10 && x < 56) return int{kConcrete};
@@ -467,9 +473,7 @@ Track buildCircuit() {
   // Grandstands inside the start straight and the far straight.
   for (int x = 34; x <= 46; ++x) b.set(x, 11, kRoof, 1);
   for (int x = 12; x <= 22; ++x) b.set(x, 54, kRoof, 3);
-  b.closeWithWalls([](int, int) { return kForest; });
-  b.startPastTheLapLine();
-  return b.t;
+  return b.finish(false, [](int, int) { return kForest; });
 }
 
 // A narrow forest stage: a twisting gravel road with ruts, bushes beside it
@@ -483,16 +487,13 @@ constexpr Waypoint kForestLine[] = {
 Track buildForest() {
   Builder b(kForestLine);
   b.layGravel(5, 1);
-  b.layLapLine(true);
   b.layGround(31, [](int x, int y, int d, int n) {
     if (d >= 3 && n < 40) return int{kMeadow};  // a clearing
     if (d >= 2) return int{art::roll(x, y, 32, 9) == 0 ? kRocks : kForest};
     if (d == 1 && art::roll(x, y, 33, 3) != 0) return int{kBushes};
     return int{kGrass};
   });
-  b.closeWithWalls([](int, int) { return kForest; });
-  b.startPastTheLapLine();
-  return b.t;
+  return b.finish(true, [](int, int) { return kForest; });
 }
 
 // Farm and river: a gravel road through fields and farmyards, across the
@@ -507,7 +508,6 @@ Track buildRiver() {
   Builder b(kRiverLine);
   b.layGravel(4, 1);
   b.layRiver(kRiverCourse);
-  b.layLapLine(true);
   // Fields in strips, farmyards with barns, bales and muddy ground.
   const Waypoint roofs[] = {{20, 18}, {21, 18}, {22, 18}, {40, 20}, {40, 21},
                             {18, 42}, {19, 42}, {44, 40}, {45, 40}, {46, 40}};
@@ -528,9 +528,7 @@ Track buildRiver() {
     if (d >= 2 && art::roll(x, y, 44, 10) == 0) return int{kBushes};
     return int{kGrass};
   });
-  b.closeWithWalls([](int, int y) { return (y >= 29 && y <= 33) ? kRiver : kForest; });
-  b.startPastTheLapLine();
-  return b.t;
+  return b.finish(true, [](int, int y) { return (y >= 29 && y <= 33) ? kRiver : kForest; });
 }
 
 // Sand and rock: a potholed gravel road over open sand between boulders and
@@ -543,16 +541,13 @@ constexpr Waypoint kDesertLine[] = {
 Track buildDesert() {
   Builder b(kDesertLine);
   b.layGravel(1, 3);
-  b.layLapLine(true);
   b.layGround(51, [](int x, int y, int d, int n) {
     if (d >= 2 && n > 185) return int{kRocks};  // an outcrop
     if (d >= 2 && art::roll(x, y, 52, 11) == 0) return int{kRocks};
     if (d >= 1 && art::roll(x, y, 53, 9) == 0) return int{kBushes};
     return int{kSand};
   });
-  b.closeWithWalls([](int, int) { return kRocks; });
-  b.startPastTheLapLine();
-  return b.t;
+  return b.finish(true, [](int, int) { return kRocks; });
 }
 
 // The road's centre line as car cells one step apart, from the start cell
