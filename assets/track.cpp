@@ -170,9 +170,10 @@ struct Builder {
       for (int x = 1; x <= 64; ++x) band[x][y] = mask(x, y);
   }
 
-  // A gravel road on the band: full cells gravel with ruts and potholes where
-  // `rutty` of 10 rolls say so, edge, outer and inner pieces at its sides.
-  void layGravel(int ruts = 3, int potholes = 1) {
+  // A gravel road on the band: full cells of gravel, `ruts` and `potholes` of
+  // every 10 with ruts and potholes by the cell's roll; at its sides the edge,
+  // outer and inner pieces onto grass, or with `verges` false full cells too.
+  void layGravel(int ruts = 3, int potholes = 1, bool verges = true) {
     layBand();
     for (int y = 1; y <= 64; ++y)
       for (int x = 1; x <= 64; ++x) {
@@ -180,7 +181,7 @@ struct Builder {
         if (m == 0) continue;
         bool diagonal = false;
         lineDistance(line, x, y, &diagonal);
-        const int bits = __builtin_popcount(static_cast<unsigned>(m));
+        const int bits = verges ? __builtin_popcount(static_cast<unsigned>(m)) : 4;
         if (bits == 4) {
           // Ruts run along the road, so only where it runs straight up or across.
           const int r = art::roll(x, y, 7, 10);
@@ -201,6 +202,22 @@ struct Builder {
   int mask(int x, int y) const {
     return (corner[x - 1][y - 1] ? 1 : 0) | (corner[x][y - 1] ? 2 : 0) | (corner[x][y] ? 4 : 0) |
            (corner[x - 1][y] ? 8 : 0);
+  }
+  // Whether the centre line's segment nearest (x, y) runs straight across or
+  // up and down for at least `length` cells.
+  bool besideAStraight(int x, int y, int length) const {
+    double best = 1e9;
+    bool straight = false;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      const double d = segmentDistance(x, y, line[i], line[i + 1], nullptr);
+      if (d < best) {
+        best = d;
+        const int dx = std::abs(line[i + 1].x - line[i].x),
+                  dy = std::abs(line[i + 1].y - line[i].y);
+        straight = (dx == 0 || dy == 0) && dx + dy >= length;
+      }
+    }
+    return straight;
   }
   // Whether the road through a full cell runs left-right (its ruts turned a quarter).
   bool runsAcross(int x, int y) const { return runsAcrossLine(line, x, y); }
@@ -461,15 +478,18 @@ Track buildCircuit() {
   for (int i = 1; i + 1 < static_cast<int>(std::size(kCircuitLine)); ++i)
     bends.push_back({i, i, true});
   b.layRunOff(bends);
-  // Barriers two cells off the straights where nothing else stands.
+  // Barriers two cells off the long straights where no run-off lies.
   b.layGround(21, [&](int x, int y, int d, int n) {
-    if (d == 2 && (y == 5 || y == 9 || y == 60) && x > 10 && x < 56) return int{kConcrete};
-    if (d == 2 && (x == 60 || x == 5) && y > 10) return int{kConcrete};
+    if (d == 2 && b.besideAStraight(x, y, 8)) return int{kConcrete};
     if (d >= 3 && n > 190) return int{kForest};
     if (d >= 2 && n < 50) return int{kMeadow};
     if (d >= 2 && art::roll(x, y, 22, 12) == 0) return int{kBushes};
     return int{kGrass};
   });
+  // The barriers' stripes run along the road.
+  for (int y = 1; y <= 64; ++y)
+    for (int x = 1; x <= 64; ++x)
+      if (b.kind(x, y) == kConcrete) b.set(x, y, kConcrete, b.runsAcross(x, y) ? 2 : 1);
   // Grandstands inside the start straight and the far straight.
   for (int x = 34; x <= 46; ++x) b.set(x, 11, kRoof, 1);
   for (int x = 12; x <= 22; ++x) b.set(x, 54, kRoof, 3);
@@ -482,7 +502,7 @@ constexpr Waypoint kForestLine[] = {
     {8, 7},   {13, 7},  {16, 10}, {19, 10}, {22, 7},  {30, 7},  {33, 10}, {37, 10}, {40, 7},
     {54, 7},  {58, 11}, {58, 15}, {53, 20}, {53, 26}, {58, 31}, {58, 42}, {54, 46}, {36, 46},
     {32, 50}, {32, 55}, {28, 59}, {24, 59}, {20, 55}, {16, 55}, {13, 58}, {10, 58}, {7, 55},
-    {7, 47},  {12, 42}, {12, 35}, {7, 30},  {7, 7},   {8, 7}};
+    {7, 47},  {14, 40}, {14, 33}, {8, 27},  {8, 22},  {13, 17}, {7, 12},  {7, 7},   {8, 7}};
 
 Track buildForest() {
   Builder b(kForestLine);
@@ -540,7 +560,7 @@ constexpr Waypoint kDesertLine[] = {
 
 Track buildDesert() {
   Builder b(kDesertLine);
-  b.layGravel(1, 3);
+  b.layGravel(1, 3, false);  // no grass verges on the sand
   b.layGround(51, [](int x, int y, int d, int n) {
     if (d >= 2 && n > 185) return int{kRocks};  // an outcrop
     if (d >= 2 && art::roll(x, y, 52, 11) == 0) return int{kRocks};
