@@ -9,6 +9,8 @@
 // tile that matches its four corners (full, edge, one corner, three corners).
 // The tiles' edges meet at the cell corners or edge midpoints, so neighbouring
 // road tiles always join.
+#include "game/track.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -275,8 +277,9 @@ struct Builder {
   void closeWithWalls(WallKind wallKind) {
     for (int y = 1; y <= 64; ++y)
       for (int x = 1; x <= 64; ++x) {
-        const bool outside =
-            x <= game::kCarCellOffsetX || y <= game::kCarCellOffsetY || x >= 60 || y >= 61;
+        const bool outside = x <= game::kCarCellOffsetX || y <= game::kCarCellOffsetY ||
+                             x > game::kMaxViewCellX + game::kCarCellOffsetX ||
+                             y > game::kMaxViewCellY + game::kCarCellOffsetY;
         if (outside && !isWallKind(kind(x, y)))
           set(x, y, wallKind(x, y), 1 + art::roll(x, y, 17, 4));
       }
@@ -286,8 +289,7 @@ struct Builder {
   void layRiver(Line course) {
     for (int y = 1; y <= 64; ++y)
       for (int x = 1; x <= 64; ++x) {
-        bool diagonal = false;
-        if (lineDistance(course, x, y, &diagonal) > 1.2) continue;
+        if (lineDistance(course, x, y, nullptr) > 1.2) continue;
         if (onRoad(x, y))
           set(x, y, kFord);
         else
