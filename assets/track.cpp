@@ -79,44 +79,47 @@ int rotationFor(int canonical, int mask) {
   return 0;
 }
 
-double segmentDistance(double px, double py, Waypoint a, Waypoint b, bool* diagonal) {
+double segmentDistance(double px, double py, Waypoint a, Waypoint b) {
   const double ax = a.x, ay = a.y, dx = b.x - a.x, dy = b.y - a.y;
   const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
   const double qx = ax + t * dx - px, qy = ay + t * dy - py;
-  if (diagonal) *diagonal = dx != 0 && dy != 0;
   return std::sqrt(qx * qx + qy * qy);
 }
 
 using Line = std::span<const Waypoint>;
 
-// Distance of a point (in car-cell coordinates) from the centre line.
-double lineDistance(Line line, double px, double py, bool* onDiagonal) {
-  double best = 1e9;
+// The segment of the line nearest a point (in car-cell coordinates), the
+// first of equally near ones: its start corner's index and the distance.
+struct Nearest {
+  std::size_t segment = 0;
+  double distance = 1e9;
+  // The segment's run across and down, in cells.
+  int across(Line line) const { return std::abs(line[segment + 1].x - line[segment].x); }
+  int down(Line line) const { return std::abs(line[segment + 1].y - line[segment].y); }
+};
+Nearest nearestSegment(Line line, double px, double py) {
+  Nearest n;
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    bool diagonal = false;
-    const double d = segmentDistance(px, py, line[i], line[i + 1], &diagonal);
-    if (d < best) {
-      best = d;
-      if (onDiagonal) *onDiagonal = diagonal;
-    }
+    const double d = segmentDistance(px, py, line[i], line[i + 1]);
+    if (d < n.distance) n = {i, d};
   }
-  return best;
+  return n;
+}
+
+// Distance of a point from the centre line, and whether its nearest segment
+// runs diagonally.
+double lineDistance(Line line, double px, double py, bool* onDiagonal) {
+  const Nearest n = nearestSegment(line, px, py);
+  if (onDiagonal) *onDiagonal = n.across(line) != 0 && n.down(line) != 0;
+  return n.distance;
 }
 
 // Whether the line runs more across than up and down at the segment nearest (x, y).
 bool runsAcrossLine(Line line, int x, int y) {
-  double best = 1e9;
-  bool across = false;
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    const double d = segmentDistance(x, y, line[i], line[i + 1], nullptr);
-    if (d < best) {
-      best = d;
-      across = std::abs(line[i + 1].x - line[i].x) > std::abs(line[i + 1].y - line[i].y);
-    }
-  }
-  return across;
+  const Nearest n = nearestSegment(line, x, y);
+  return n.across(line) > n.down(line);
 }
 
 struct Builder {
@@ -208,19 +211,11 @@ struct Builder {
   // Whether the centre line's segment nearest (x, y) runs straight across or
   // up and down for at least `length` cells.
   bool besideAStraight(int x, int y, int length) const {
-    double best = 1e9;
-    bool straight = false;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      const double d = segmentDistance(x, y, line[i], line[i + 1], nullptr);
-      if (d < best) {
-        best = d;
-        const int dx = std::abs(line[i + 1].x - line[i].x),
-                  dy = std::abs(line[i + 1].y - line[i].y);
-        straight = (dx == 0 || dy == 0) && dx + dy >= length;
-      }
-    }
-    return straight;
+    const Nearest n = nearestSegment(line, x, y);
+    const int across = n.across(line), down = n.down(line);
+    return (across == 0 || down == 0) && across + down >= length;
   }
+
   // Whether the road through a full cell runs left-right (its ruts turned a quarter).
   bool runsAcross(int x, int y) const { return runsAcrossLine(line, x, y); }
 
