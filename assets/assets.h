@@ -61,7 +61,8 @@ Image titleScreen();  // 320 x 200, with dark bands where the game prints
 
 // The first track: kinds 1..30 and rotations 1..4 (the editor's numbers) of
 // every cell, [X][Y] with X, Y 1..64, and the start values: the view's
-// top-left cell (the car stands on column + 5, row + 3) and the heading.
+// top-left cell (the car stands on column + game::kCarCellOffsetX, row +
+// game::kCarCellOffsetY) and the heading.
 struct Track {
   editor::MapLayer kind{};
   editor::MapLayer rotation{};
