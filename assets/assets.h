@@ -48,9 +48,9 @@ Point tileOrigin(int kind);                  // kind 1..30
 Point carFrameOrigin(int stage, int frame);  // stage 1..5, frame 1..4
 inline constexpr int kTileSize = game::kCellPixels;
 using game::kCarSize;
-inline constexpr Point kDashboardOrigin{242, 0};
-inline constexpr int kDashboardWidth = 78;
-inline constexpr int kDashboardHeight = 50;
+inline constexpr Point kDashboardOrigin{game::kDashboardLeft, game::kDashboardTop};
+inline constexpr int kDashboardWidth = game::kDashboardRight - game::kDashboardLeft + 1;   // 78
+inline constexpr int kDashboardHeight = game::kDashboardBottom - game::kDashboardTop + 1;  // 50
 
 // Tile picture k of the sheet turned clockwise by (rotation - 1) quarter
 // turns, rotation 1..4, as 32 x 32 colour indices row by row.
