@@ -1,14 +1,14 @@
 // The editor's tile sheet: every tile in its four rotations shrunk to 5 x 5
 // by area averaging, and the 24-bit BMP it is stored as.
 #include "assets/art.h"
+#include "kit/kit.h"
 
 namespace qv::assets {
 
 std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& palette) {
   std::vector<std::uint8_t> rgb(kSelectWidth * kSelectHeight * 3, 0);
   auto component = [&](std::uint8_t index, int ch) {
-    const int c = palette[static_cast<std::size_t>(index * 3 + ch)];
-    return (c << 2) | (c >> 4);  // 0..63 to 0..255
+    return kit::widenComponent(palette[static_cast<std::size_t>(index * 3 + ch)]);
   };
   // Output pixel p of 5 covers source span [6.4 p, 6.4 (p + 1)); in fifths of a
   // source pixel, source pixel i covers [5 i, 5 i + 5) and output p [32 p, 32 p + 32).

@@ -9,8 +9,6 @@
 // tile that matches its four corners (full, edge, one corner, three corners).
 // The tiles' edges meet at the cell corners or edge midpoints, so neighbouring
 // road tiles always join.
-#include "game/track.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "assets/art.h"
 #include "game/checkpoints.h"
 #include "game/ground.h"
+#include "game/layout.h"
 
 namespace qv::assets {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "game/checkpoints.h"
 #include "game/ground.h"
-#include "game/track.h"
+#include "game/layout.h"
 
 namespace qv::editor {
 namespace {

@@ -1,18 +1,15 @@
-// The six checkpoint areas a lap passes in order, and the car cell they are
-// tested against. The areas belong to the game, not to the level file: every
-// track is laid out through them. The race's checkpoint step, the asset
+// The six checkpoint areas a lap passes in order, tested against the car
+// cell (game/layout.h). The areas belong to the game, not to the level file:
+// every track is laid out through them. The race's checkpoint step, the asset
 // generator's tracks and the editor's track check all read them from here.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace qv::game {
+#include "game/layout.h"
 
-// The car cell is this far right of and below the view's top-left cell
-// (carCellX, carCellY), which is what a level's start column and row give.
-inline constexpr int kCarCellOffsetX = 5;
-inline constexpr int kCarCellOffsetY = 3;
+namespace qv::game {
 
 // An area is the 3 x 3 car cells round its centre.
 struct CheckpointArea {

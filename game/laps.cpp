@@ -1,5 +1,5 @@
-// The checkpoint step with the lap completion, the lap clock handler and the
-// two-digit clock text.
+// The checkpoint step with the lap completion, the lap clock handler, the
+// two-digit clock text and the "mm:ss" join.
 #include <charconv>
 #include <cstdint>
 
@@ -18,7 +18,7 @@ constexpr double kBeepTicks = 0.5;
 
 void checkpointStep(Game& g) {
   Race& r = g.race;
-  const int carX = r.carCellX + kCarCellOffsetX, carY = r.carCellY + kCarCellOffsetY;
+  const int carX = r.carColumn(), carY = r.carRow();
   // Each of the area's nine cells is tested in turn; once the state has moved
   // on, the rest of that area no longer matches.
   for (std::int16_t i = 0; i < kCheckpointCount; ++i) {
@@ -39,12 +39,7 @@ void checkpointStep(Game& g) {
   r.minutesText = twoDigits(r.lapMinutes);
   const int lapTime = r.lapMinutes * 60 + r.lapSeconds;
   if (lapTime < r.bestTimeSeconds) {
-    char text[8];
-    int n = 0;
-    for (char c : r.minutesText.view()) text[n++] = c;
-    text[n++] = ':';
-    for (char c : r.secondsText.view()) text[n++] = c;
-    r.bestTimeText.set({text, static_cast<std::size_t>(n)});
+    r.bestTimeText = joinTime(r.minutesText, r.secondsText);
     r.bestTimeSeconds = static_cast<std::int16_t>(lapTime);
   }
   r.lapSeconds = 0;
@@ -59,6 +54,22 @@ void lapClockHandler(Race& r) {
     r.lapSeconds = 0;
     ++r.lapMinutes;
   }
+}
+
+ShortText joinTime(const ShortText& minutes, const ShortText& seconds) {
+  char time[sizeof ShortText{}.ch];
+  std::size_t n = 0;
+  const auto append = [&](std::string_view part) {
+    for (char ch : part) {
+      if (n < sizeof time) time[n++] = ch;
+    }
+  };
+  append(minutes.view());
+  append(":");
+  append(seconds.view());
+  ShortText text;
+  text.set(std::string_view(time, n));
+  return text;
 }
 
 ShortText twoDigits(std::int16_t v) {

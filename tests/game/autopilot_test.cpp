@@ -19,7 +19,7 @@
 #include "game/race.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
-#include "tests/game/game_fixture.h"
+#include "tests/game/screen_text.h"
 
 namespace qv::game {
 namespace {
@@ -129,26 +129,14 @@ TEST(AutopilotTest, ProgressFollowsTheCarRoundTheLoop) {
   EXPECT_EQ(pilot.progress(), 2);
 }
 
-// Whether the screen image shows `text` at (x, y) in the HUD colour 243: the
-// glyphs' set pixels in that colour and no other pixel of their cells.
+// Whether the screen image shows `text` at (x, y) in the HUD colour 243.
 ::testing::AssertionResult screenShows(const std::vector<std::uint8_t>& image,
                                        std::string_view text, int x, int y) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto& glyph = kit::glyph(static_cast<std::uint8_t>(text[i]));
-    for (int row = 0; row < 8; ++row)
-      for (int col = 0; col < 8; ++col) {
-        const bool set = (glyph[row] >> (7 - col)) & 1;
-        const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
-        if ((image[static_cast<std::size_t>(py * 320 + px)] == 243) != set)
-          return ::testing::AssertionFailure()
-                 << "\"" << text << "\" differs at (" << px << ", " << py << ")";
-      }
-  }
-  return ::testing::AssertionSuccess();
+  return testing::showsHudText(image.data(), text, x, y);
 }
 
 // The whole program on the virtual host with the generated data files and one
-// shipped track as the level it reads: the legal screen, a key on the title
+// shipped track as the level given to it: the legal screen, a key on the title
 // screen, the dissolve and the race, which the autopilot drives for three
 // laps before Esc ends the program.
 class ShippedTrackDrive : public ::testing::TestWithParam<std::size_t> {};
@@ -157,17 +145,15 @@ TEST_P(ShippedTrackDrive, ThreeEvenLapsWithoutAWreckFromTheLapLine) {
   const assets::ShippedTrack& shipped = assets::shippedTracks()[GetParam()];
   const char* runDir = std::getenv("QV_RUN_DIR");
   ASSERT_NE(runDir, nullptr) << "QV_RUN_DIR is not set";
-  const std::filesystem::path dat = std::filesystem::path(runDir) / "dat";
-  const std::filesystem::path level = dat / "tracks" / shipped.file;
+  // As a player races it: qvrl2002 dat/tracks/<file>, here by its full path.
+  const std::filesystem::path level =
+      std::filesystem::path(runDir) / "dat" / "tracks" / shipped.file;
   ASSERT_TRUE(std::filesystem::exists(level)) << "the build installed no " << level;
-  // The installed track as the game's level, beside the generated pictures.
-  testing::GameFolder folder(false);
-  for (const char* name : {"legal.dat", "title.dat", "qvrl2002.dat"})
-    std::filesystem::copy_file(dat / name, folder.dat(name));
-  std::filesystem::copy_file(level, folder.dat("level1.lvl"));
+  GameOptions options;
+  options.level = level;
 
   pc::VirtualHost host;
-  host.setWorkingFolder(folder.path());
+  host.setWorkingFolder(runDir);
   host.keepImages(1);
   // The title screen starts as the legal screen's last retrace passes; the
   // key typed then ends it.
@@ -207,7 +193,7 @@ TEST_P(ShippedTrackDrive, ThreeEvenLapsWithoutAWreckFromTheLapLine) {
     pilot.drive(host, r);
   });
 
-  const int status = runGame(kit, host, *race);
+  const int status = runGame(kit, host, *race, options);
 
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(gaveUp) << "still at lap " << race->lapNumber << " after " << kGiveUpFrame
