@@ -77,13 +77,12 @@ struct Waypoint {
   int y = 0;
 };
 
-// A track the game ships in dat/tracks/: its file name, its name for people,
-// the map, and the road's centre line as car cells in driving order, one cell
+// A track the game ships in dat/tracks/: its file name, the map, and the
+// road's centre line as car cells in driving order, one cell
 // apart (sideways or diagonally), from the start cell toward the first
 // checkpoint; after the last comes the first again.
 struct ShippedTrack {
   std::string file;  // "forest.lvl"
-  std::string name;  // "Forest"
   Track track;
   std::vector<Waypoint> waypoints;
 };

@@ -588,8 +588,8 @@ std::vector<Waypoint> waypointsOf(Line line, const Track& t) {
   return out;
 }
 
-ShippedTrack shipped(const char* file, const char* name, Track (*build)(), Line line) {
-  ShippedTrack s{file, name, build(), {}};
+ShippedTrack shipped(const char* file, Track (*build)(), Line line) {
+  ShippedTrack s{file, build(), {}};
   s.waypoints = waypointsOf(line, s.track);
   return s;
 }
@@ -607,11 +607,11 @@ bool isRoadKind(int kind) {
 
 const std::vector<ShippedTrack>& shippedTracks() {
   static const std::vector<ShippedTrack> tracks = {
-      shipped("rally.lvl", "Rally", buildRally, kRallyLine),
-      shipped("circuit.lvl", "Circuit", buildCircuit, kCircuitLine),
-      shipped("forest.lvl", "Forest", buildForest, kForestLine),
-      shipped("river.lvl", "Farm and river", buildRiver, kRiverLine),
-      shipped("desert.lvl", "Desert", buildDesert, kDesertLine),
+      shipped("rally.lvl", buildRally, kRallyLine),
+      shipped("circuit.lvl", buildCircuit, kCircuitLine),
+      shipped("forest.lvl", buildForest, kForestLine),
+      shipped("river.lvl", buildRiver, kRiverLine),
+      shipped("desert.lvl", buildDesert, kDesertLine),
   };
   return tracks;
 }
