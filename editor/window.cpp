@@ -106,19 +106,56 @@ QFont linkFont() {
   return font;
 }
 
+// The form's labels: where each stands and which of the core's texts it shows.
 struct LabelPlace {
-  int number;
+  const char* name;
+  Label text;
   int left, top;
   bool link;
 };
 
 constexpr LabelPlace kLabelPlaces[] = {
-    {10, 367, 10, false}, {11, 367, 26, false}, {12, 367, 42, false}, {13, 337, 34, true},
-    {14, 337, 48, true},  {15, 337, 64, true},  {16, 337, 80, true},  {7, 372, 76, true},
-    {5, 405, 64, true},   {6, 402, 86, true},   {8, 436, 76, true},   {9, 467, 62, true},
-    {17, 337, 112, true}, {18, 337, 128, true}, {19, 337, 144, true}, {1, 336, 168, false},
-    {2, 336, 184, false}, {3, 336, 208, false}, {4, 336, 224, false}, {20, 337, 248, true},
-    {21, 337, 264, true},
+    {"Label10", Label::PlayerX, 367, 10, false},
+    {"Label11", Label::PlayerY, 367, 26, false},
+    {"Label12", Label::PlayerR, 367, 42, false},
+    {"Label13", Label::Rotation1, 337, 34, true},
+    {"Label14", Label::Rotation2, 337, 48, true},
+    {"Label15", Label::Rotation3, 337, 64, true},
+    {"Label16", Label::Rotation4, 337, 80, true},
+    {"Label7", Label::ShiftLeft, 372, 76, true},
+    {"Label5", Label::ShiftUp, 405, 64, true},
+    {"Label6", Label::ShiftDown, 402, 86, true},
+    {"Label8", Label::ShiftRight, 436, 76, true},
+    {"Label9", Label::Draw, 467, 62, true},
+    {"Label17", Label::CursorMode, 337, 112, true},
+    {"Label18", Label::Corner1, 337, 128, true},
+    {"Label19", Label::Corner2, 337, 144, true},
+    {"Label1", Label::CursorX, 336, 168, false},
+    {"Label2", Label::CursorY, 336, 184, false},
+    {"Label3", Label::CurrentX, 336, 208, false},
+    {"Label4", Label::CurrentY, 336, 224, false},
+    {"Label20", Label::DestroyGround, 337, 248, true},
+    {"Label21", Label::MoveGround, 337, 264, true},
+};
+
+// The one table of click handlers: link labels and menu items alike, found
+// by their names.
+struct ClickHandler {
+  const char* control;
+  void (TForm1::*handler)();
+};
+
+constexpr ClickHandler kClickHandlers[] = {
+    {"N1", &TForm1::N1Click},           {"Levelffnen1", &TForm1::Levelffnen1Click},
+    {"N2", &TForm1::N2Click},           {"Ende1", &TForm1::Ende1Click},
+    {"Info1", &TForm1::Info1Click},     {"Label5", &TForm1::Label5Click},
+    {"Label6", &TForm1::Label6Click},   {"Label7", &TForm1::Label7Click},
+    {"Label8", &TForm1::Label8Click},   {"Label9", &TForm1::Label9Click},
+    {"Label13", &TForm1::Label13Click}, {"Label14", &TForm1::Label14Click},
+    {"Label15", &TForm1::Label15Click}, {"Label16", &TForm1::Label16Click},
+    {"Label17", &TForm1::Label17Click}, {"Label18", &TForm1::Label18Click},
+    {"Label19", &TForm1::Label19Click}, {"Label20", &TForm1::Label20Click},
+    {"Label21", &TForm1::Label21Click},
 };
 
 std::filesystem::path toPath(const QString& name) {
@@ -305,6 +342,7 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   buildControls();
   buildMenu();
   buildDialogs();
+  wireHandlers();
   // Outer frame at (192, 107); the frame's own size is taken off once the
   // window system tells it (showEvent).
   move(kLeft, kTop);
@@ -331,14 +369,8 @@ void TForm1::buildControls() {
   map->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   map->setCursor(Qt::CrossCursor);
   map->setMouseTracking(true);
-  map->onPress = [this](MouseButton button, int x, int y) {
-    run([&] { core_.Image1MouseDown(button, x, y); });
-  };
-  // A move changes two labels only: the pictures stay as they are.
-  map->onMove = [this](int x, int y) {
-    core_.Image1MouseMove(x, y);
-    showTexts();
-  };
+  map->onPress = [this](MouseButton button, int x, int y) { Image1MouseDown(button, x, y); };
+  map->onMove = [this](int x, int y) { Image1MouseMove(x, y); };
   Image1 = map;
 
   auto* palettePicture = new PictureLabel(client);
@@ -346,19 +378,19 @@ void TForm1::buildControls() {
   palettePicture->setGeometry(336, 8, 30, 100);
   palettePicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   palettePicture->onPress = [this](MouseButton button, int x, int y) {
-    run([&] { core_.Image2MouseDown(button, x, y); });
+    Image2MouseDown(button, x, y);
   };
   Image2 = palettePicture;
 
   for (int i = 0; i < 3; ++i) {
-    auto* edit = new QLineEdit(QString::fromStdString(core_.editText[i]), client);
+    auto* edit = new QLineEdit(QString::fromStdString(core_.startFields()[i]), client);
     edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
     edit->setGeometry(411, 8 + 16 * i, 25, 17);
     edit->setFocusPolicy(Qt::StrongFocus);
     edit->installEventFilter(this);
     // The field's text is the core's start value at all times.
     connect(edit, &QLineEdit::textChanged, this,
-            [this, i](const QString& text) { core_.editText[i] = text.toStdString(); });
+            [this, i](const QString& text) { core_.setStartField(i, text.toStdString()); });
     edits_[i] = edit;
   }
   setTabOrder(edits_[0], edits_[1]);
@@ -367,7 +399,7 @@ void TForm1::buildControls() {
   const QFont link = linkFont();
   for (const LabelPlace& place : kLabelPlaces) {
     auto* label = new ClickLabel(client);
-    label->setObjectName(QStringLiteral("Label%1").arg(place.number));
+    label->setObjectName(place.name);
     label->setFocusPolicy(Qt::NoFocus);
     label->move(place.left, place.top);
     if (place.link) {
@@ -375,58 +407,8 @@ void TForm1::buildControls() {
       QPalette text = label->palette();
       text.setColor(QPalette::WindowText, palette.color(QPalette::WindowText));
       label->setPalette(text);
-      label->onClick = [this, n = place.number] {
-        run([&] {
-          switch (n) {
-            case 5:
-              core_.Label5Click();
-              break;
-            case 6:
-              core_.Label6Click();
-              break;
-            case 7:
-              core_.Label7Click();
-              break;
-            case 8:
-              core_.Label8Click();
-              break;
-            case 9:
-              core_.Label9Click();
-              break;
-            case 13:
-              core_.Label13Click();
-              break;
-            case 14:
-              core_.Label14Click();
-              break;
-            case 15:
-              core_.Label15Click();
-              break;
-            case 16:
-              core_.Label16Click();
-              break;
-            case 17:
-              core_.Label17Click();
-              break;
-            case 18:
-              core_.Label18Click();
-              break;
-            case 19:
-              core_.Label19Click();
-              break;
-            case 20:
-              core_.Label20Click();
-              break;
-            case 21:
-              core_.Label21Click();
-              break;
-            default:
-              break;
-          }
-        });
-      };
     }
-    labels_[place.number] = label;
+    labels_[static_cast<int>(place.text)] = label;
   }
   installEventFilter(this);
 }
@@ -438,20 +420,28 @@ void TForm1::buildMenu() {
   Datei1 = bar->addMenu(QStringLiteral("&Datei"));
   Datei1->setObjectName("Datei1");
   Datei1->menuAction()->setObjectName("Datei1Action");
-  auto item = [this](const char* name, const QString& text, void (TForm1::*handler)()) {
-    QAction* action = Datei1->addAction(text);
-    action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  auto item = [this](const char* name, const QString& text) {
+    Datei1->addAction(text)->setObjectName(name);
   };
-  item("N1", QStringLiteral("Level &neu erstellen"), &TForm1::N1Click);
-  item("Levelffnen1", QStringLiteral("Level &öffnen"), &TForm1::Levelffnen1Click);
-  item("N2", QStringLiteral("Level &speichern"), &TForm1::N2Click);
+  item("N1", QStringLiteral("Level &neu erstellen"));
+  item("Levelffnen1", QStringLiteral("Level &öffnen"));
+  item("N2", QStringLiteral("Level &speichern"));
   Datei1->addSeparator()->setObjectName("N3");
-  item("Ende1", QStringLiteral("&Beenden"), &TForm1::Ende1Click);
+  item("Ende1", QStringLiteral("&Beenden"));
   // "Info" is a command of the menu bar itself, not a menu.
-  QAction* info = bar->addAction(QStringLiteral("Info"));
-  info->setObjectName("Info1");
-  connect(info, &QAction::triggered, this, [this] { Info1Click(); });
+  bar->addAction(QStringLiteral("Info"))->setObjectName("Info1");
+}
+
+void TForm1::wireHandlers() {
+  for (const ClickHandler& entry : kClickHandlers) {
+    const QString name = QString::fromLatin1(entry.control);
+    auto call = [this, handler = entry.handler] { (this->*handler)(); };
+    if (auto* label = findChild<ClickLabel*>(name)) {
+      label->onClick = call;
+    } else if (auto* action = findChild<QAction*>(name)) {
+      connect(action, &QAction::triggered, this, call);
+    }
+  }
 }
 
 void TForm1::buildDialogs() {
@@ -477,7 +467,7 @@ void TForm1::buildDialogs() {
 void TForm1::FormCreate() {
   Bitmap sheet;
   std::string error = loadTileSheet(kSheetFileName, sheet);
-  if (error.empty()) error = core_.FormCreate(sheet);
+  if (error.empty()) error = core_.start(sheet);
   showCore();
   if (!error.empty()) showError(error);
 }
@@ -489,24 +479,26 @@ void TForm1::run(const std::function<void()>& command) {
 
 void TForm1::showCore() {
   showTexts();
-  Image1->setPixmap(QPixmap::fromImage(toImage(core_.Image1, core_.Image1.height)));
-  Image2->setFixedSize(core_.Image2.width, core_.image2Height);
-  Image2->setPixmap(QPixmap::fromImage(toImage(core_.Image2, core_.image2Height)));
+  const Bitmap& map = core_.mapPicture();
+  const Bitmap& palette = core_.palettePicture();
+  Image1->setPixmap(QPixmap::fromImage(toImage(map, map.height)));
+  Image2->setFixedSize(palette.width, core_.paletteHeight());
+  Image2->setPixmap(QPixmap::fromImage(toImage(palette, core_.paletteHeight())));
 }
 
 void TForm1::showTexts() {
-  const QString caption = QString::fromStdString(core_.caption);
+  const QString caption = QString::fromStdString(core_.caption());
   if (windowTitle() != caption) setWindowTitle(caption);
-  for (int n = 1; n <= 21; ++n) {
+  for (int n = 0; n < kLabelCount; ++n) {
     QLabel* label = labels_[n];
-    const QString text = QString::fromStdString(core_.labelText[n]);
+    const QString text = QString::fromStdString(core_.label(static_cast<Label>(n)));
     if (label->text() != text || label->size() != label->sizeHint()) {
       label->setText(text);
       label->adjustSize();
     }
   }
   for (std::size_t i = 0; i < edits_.size(); ++i) {
-    const QString text = QString::fromStdString(core_.editText[i]);
+    const QString text = QString::fromStdString(core_.startFields()[i]);
     if (edits_[i]->text() != text) edits_[i]->setText(text);
   }
 }
@@ -517,11 +509,71 @@ void TForm1::showError(const std::string& message) {
 
 void TForm1::takeFieldTexts() {
   for (std::size_t i = 0; i < edits_.size(); ++i)
-    core_.editText[i] = edits_[i]->text().toStdString();
+    core_.setStartField(i, edits_[i]->text().toStdString());
 }
 
 void TForm1::N1Click() {
-  run([&] { core_.N1Click(); });
+  run([&] { core_.newLevel(); });
+}
+
+void TForm1::Label5Click() {
+  run([&] { core_.shiftSelection(Direction::Up); });
+}
+void TForm1::Label6Click() {
+  run([&] { core_.shiftSelection(Direction::Down); });
+}
+void TForm1::Label7Click() {
+  run([&] { core_.shiftSelection(Direction::Left); });
+}
+void TForm1::Label8Click() {
+  run([&] { core_.shiftSelection(Direction::Right); });
+}
+void TForm1::Label9Click() {
+  run([&] { core_.drawMap(); });
+}
+void TForm1::Label13Click() {
+  run([&] { core_.setRotation(1); });
+}
+void TForm1::Label14Click() {
+  run([&] { core_.setRotation(2); });
+}
+void TForm1::Label15Click() {
+  run([&] { core_.setRotation(3); });
+}
+void TForm1::Label16Click() {
+  run([&] { core_.setRotation(4); });
+}
+void TForm1::Label17Click() {
+  run([&] { core_.setMode(EditMode::Cursor); });
+}
+void TForm1::Label18Click() {
+  run([&] { core_.setMode(EditMode::Corner1); });
+}
+void TForm1::Label19Click() {
+  run([&] { core_.setMode(EditMode::Corner2); });
+}
+void TForm1::Label20Click() {
+  run([&] { core_.setShiftMode(ShiftMode::DestroyGround); });
+}
+void TForm1::Label21Click() {
+  run([&] { core_.setShiftMode(ShiftMode::MoveGround); });
+}
+void TForm1::Image1MouseDown(MouseButton /*button*/, int x, int y) {
+  run([&] { core_.clickMap(x, y); });
+}
+// A move changes two labels only: the pictures stay as they are.
+void TForm1::Image1MouseMove(int x, int y) {
+  core_.hoverMap(x, y);
+  showTexts();
+}
+void TForm1::Image2MouseDown(MouseButton button, int x, int y) {
+  run([&] { core_.clickPalette(button, x, y); });
+}
+void TForm1::FormKeyDown(int keyCode) {
+  run([&] { core_.keyDown(keyCode); });
+}
+void TForm1::FormKeyUp(int keyCode) {
+  run([&] { core_.keyUp(keyCode); });
 }
 
 void TForm1::Levelffnen1Click() {
@@ -534,7 +586,7 @@ void TForm1::Levelffnen1Click() {
     path = toPath(*chosen);
   }
   // A failed open leaves the map, the fields and the file name as they were.
-  const std::string error = core_.Levelffnen1Click(path);
+  const std::string error = core_.openLevel(path);
   showCore();
   if (!error.empty()) showError(error);
 }
@@ -551,7 +603,7 @@ void TForm1::N2Click() {
   }
   // The start-field rule shows in the fields afterwards, saved or not; the
   // file name changes only once the level is saved.
-  const std::string error = core_.N2Click(path);
+  const std::string error = core_.saveLevel(path);
   showCore();
   if (!error.empty()) showError(error);
 }
@@ -582,9 +634,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       const quint32 keycode = x11Keycodes ? key->nativeScanCode() : 0;
       if (const int code = virtualKeyCode(key->key(), key->modifiers(), keycode); code != 0) {
         if (type == QEvent::KeyPress) {
-          run([&] { core_.FormKeyDown(code); });
+          FormKeyDown(code);
         } else if (!key->isAutoRepeat()) {
-          run([&] { core_.FormKeyUp(code); });
+          FormKeyUp(code);
         }
       }
     }

@@ -73,14 +73,34 @@ class TForm1 : public QMainWindow {
   explicit TForm1(std::unique_ptr<FileChooser> chooser = nullptr,
                   MessageBoxFunction messageBox = {}, QWidget* parent = nullptr);
 
-  // Menu commands.
-  void N1Click();
-  void Levelffnen1Click();
-  void N2Click();
-  void Ende1Click();
-  void Info1Click();
+  // The form's handlers, each one command of the core. The menu items
+  // and link labels are wired to them by one table.
+  void N1Click();           // "Level neu erstellen"
+  void Levelffnen1Click();  // "Level öffnen"
+  void N2Click();           // "Level speichern"
+  void Ende1Click();        // "Beenden"
+  void Info1Click();        // "Info"
+  void Label5Click();       // "Hoch"
+  void Label6Click();       // "Runter"
+  void Label7Click();       // "Links"
+  void Label8Click();       // "Rechts"
+  void Label9Click();       // "Zeichne"
+  void Label13Click();      // "0°"
+  void Label14Click();      // "90°"
+  void Label15Click();      // "180°"
+  void Label16Click();      // "270°"
+  void Label17Click();      // "Cursor-Modus"
+  void Label18Click();      // "Auswahl1"
+  void Label19Click();      // "Auswahl2"
+  void Label20Click();      // "Untergrund vernichten"
+  void Label21Click();      // "Untergrund verschieben"
+  void Image1MouseDown(MouseButton button, int x, int y);
+  void Image1MouseMove(int x, int y);
+  void Image2MouseDown(MouseButton button, int x, int y);
+  void FormKeyDown(int keyCode);
+  void FormKeyUp(int keyCode);
 
-  EditorCore& core() { return core_; }
+  const EditorCore& core() const { return core_; }
   QFileDialog& openDialog() { return *OpenDialog1; }
   QFileDialog& saveDialog() { return *SaveDialog1; }
 
@@ -95,6 +115,7 @@ class TForm1 : public QMainWindow {
   void buildControls();
   void buildMenu();
   void buildDialogs();
+  void wireHandlers();
   // Copies the core's labels, fields, caption and pictures into the widgets.
   void showCore();
   void showTexts();  // the caption, labels and fields only
@@ -110,8 +131,8 @@ class TForm1 : public QMainWindow {
 
   QLabel* Image1 = nullptr;
   QLabel* Image2 = nullptr;
-  std::array<QLineEdit*, 3> edits_{};  // Edit1 .. Edit3
-  std::array<QLabel*, 22> labels_{};   // Label1 .. Label21 at [1] .. [21]
+  std::array<QLineEdit*, 3> edits_{};          // Edit1 .. Edit3
+  std::array<QLabel*, kLabelCount> labels_{};  // in the order of the core's Label
   QMenu* Datei1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;

@@ -300,7 +300,7 @@ TEST_F(WindowTest, DigitsTypedInAFieldChooseRotationsAndStayInTheField) {
       }
     }
   }
-  EXPECT_EQ(form_->core().editText, (StartFields{"13", "142", "04"}));
+  EXPECT_EQ(form_->core().startFields(), (StartFields{"13", "142", "04"}));
 }
 
 TEST_F(WindowTest, KeysReachTheCoreOnceAndTheFieldToo) {
@@ -369,7 +369,7 @@ TEST_F(WindowTest, SaveWritesTheLevelThroughTheSaveDialog) {
   EXPECT_EQ(saved.size(), 16389);
   StartFields fields = {"1", "1", "0"};
   EXPECT_EQ(saved.toStdString(),
-            formatLevel(form_->core().kindLayer, form_->core().rotationLayer, fields));
+            formatLevel(form_->core().kinds(), form_->core().rotations(), fields));
   EXPECT_EQ(form_->windowTitle(), caption(path("track.lvl")));
   EXPECT_TRUE(boxes_.empty());
 
@@ -392,9 +392,9 @@ TEST_F(WindowTest, SaveWritesTheLevelThroughTheSaveDialog) {
   trigger("N2");
   ASSERT_EQ(chooser_->seen.size(), 2u);
   EXPECT_EQ(chooser_->seen[1].selectedFiles.value(0), path("track.lvl"));
-  EXPECT_EQ(form_->core().kindLayer[1][1], 30);
+  EXPECT_EQ(form_->core().kinds()[1][1], 30);
   EXPECT_EQ(readAll(path("track.lvl")).toStdString(),
-            formatLevel(form_->core().kindLayer, form_->core().rotationLayer, fields));
+            formatLevel(form_->core().kinds(), form_->core().rotations(), fields));
 
   // A cancelled save writes nothing and keeps the caption.
   chooser_->answers = {std::nullopt};
@@ -492,7 +492,7 @@ TEST_F(WindowTest, FailedOpenOrSaveShowsTheErrorAndLosesNothing) {
     EXPECT_EQ(boxes_[0].title, "trackedit");
     EXPECT_EQ(boxes_[0].text, c.message) << c.chosen.toStdString();
     EXPECT_EQ(form_->windowTitle(), caption(path("good.lvl")));
-    EXPECT_EQ(form_->core().currentFileName, path("good.lvl").toStdString());
+    EXPECT_EQ(form_->core().fileName(), path("good.lvl").toStdString());
     EXPECT_EQ(picture("Image1"), map);
     EXPECT_EQ(edit(1)->text(), "7");
     EXPECT_EQ(readAll(path("good.lvl")), good);
