@@ -3,19 +3,13 @@
 #include <charconv>
 #include <cstdint>
 
+#include "game/checkpoints.h"
 #include "game/stages.h"
 
 namespace qv::game {
 namespace {
 
-// The six checkpoint areas in the order they must be passed: entry i takes
-// checkpointState from i to i + 1 when the car cell is within one cell of
-// the centre.
-struct Checkpoint {
-  std::int16_t column, row;
-};
-constexpr Checkpoint kCheckpoints[6] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
-constexpr std::int16_t kLapDone = 6;
+constexpr std::int16_t kLapDone = kCheckpointCount;
 
 constexpr int kBeepHz = 1000;
 constexpr double kBeepTicks = 0.5;
@@ -24,9 +18,11 @@ constexpr double kBeepTicks = 0.5;
 
 void checkpointStep(Game& g) {
   Race& r = g.race;
-  const int carX = r.carCellX + 5, carY = r.carCellY + 3;
-  for (std::int16_t i = 0; i < 6; ++i) {
-    const Checkpoint& c = kCheckpoints[i];
+  const int carX = r.carCellX + kCarCellOffsetX, carY = r.carCellY + kCarCellOffsetY;
+  // Each of the area's nine cells is tested in turn; once the state has moved
+  // on, the rest of that area no longer matches.
+  for (std::int16_t i = 0; i < kCheckpointCount; ++i) {
+    const CheckpointArea& c = kCheckpointAreas[static_cast<std::size_t>(i)];
     for (int dx = -1; dx <= 1; ++dx) {
       for (int dy = -1; dy <= 1; ++dy) {
         if (r.checkpointState == i && carX == c.column + dx && carY == c.row + dy) {

@@ -13,18 +13,12 @@
 #include <sstream>
 
 #include "editor/level_file.h"
+#include "game/checkpoints.h"
 
 namespace qv::assets {
 namespace {
 
-struct Area {
-  int x, y;  // centre car cell; the area is the 3 x 3 cells round it
-};
-constexpr Area kCheckpoints[6] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
-
-bool inArea(const Area& a, int x, int y) {
-  return std::abs(x - a.x) <= 1 && std::abs(y - a.y) <= 1;
-}
+using game::kCheckpointAreas;
 
 const Track& track() {
   static const Track t = rallyTrack();
@@ -57,22 +51,22 @@ TEST(AssetsTrack, StartsOnTheRoadFacingTheFirstCheckpoint) {
   const int x = track().startColumn + 5, y = track().startRow + 3;
   EXPECT_TRUE(isRoadKind(track().kind[x][y])) << "start cell kind " << int(track().kind[x][y]);
   EXPECT_EQ(track().startHeading, 64);  // right, along row 7 toward (50, 7)
-  EXPECT_EQ(y, kCheckpoints[0].y);
-  EXPECT_LT(x, kCheckpoints[0].x);
+  EXPECT_EQ(y, kCheckpointAreas[0].row);
+  EXPECT_LT(x, kCheckpointAreas[0].column);
 }
 
 TEST(AssetsTrack, EveryCheckpointIsReachableInTurn) {
   // From the start to the first area, then from each area to the next, and back to the first.
   std::pair<int, int> from{track().startColumn + 5, track().startRow + 3};
   for (int i = 0; i <= 6; ++i) {
-    const Area& a = kCheckpoints[i % 6];
+    const game::CheckpointArea& a = kCheckpointAreas[i % 6];
     const auto seen = reachable(from.first, from.second);
     bool found = false;
     for (int dy = -1; dy <= 1 && !found; ++dy)
       for (int dx = -1; dx <= 1 && !found; ++dx)
-        if (seen.count({a.x + dx, a.y + dy})) {
+        if (seen.count({a.column + dx, a.row + dy})) {
           found = true;
-          from = {a.x + dx, a.y + dy};
+          from = {a.column + dx, a.row + dy};
         }
     ASSERT_TRUE(found) << "checkpoint " << (i % 6) + 1 << " not reachable";
   }
@@ -104,7 +98,7 @@ TEST(AssetsWaypoints, FormAClosedRoadLoopThroughTheCheckpointsInOrderAndTheWash)
     EXPECT_LE(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)), 1) << "gap after " << i;
     EXPECT_FALSE(a.x == b.x && a.y == b.y) << "repeat at " << i;
     EXPECT_TRUE(isRoadKind(track().kind[a.x][a.y])) << a.x << "," << a.y;
-    if (next < 6 && inArea(kCheckpoints[next], a.x, a.y)) ++next;
+    if (next < 6 && kCheckpointAreas[next].contains(a.x, a.y)) ++next;
     wash = wash || track().kind[a.x][a.y] == 4;
   }
   EXPECT_EQ(next, 6);

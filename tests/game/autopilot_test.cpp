@@ -1,6 +1,6 @@
 // The test driver: its key choices on a small loop, and the whole program on
 // the virtual host driven by it over the generated first track.
-#include "game/autopilot.h"
+#include "tests/support/autopilot.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,10 @@
 
 namespace qv::game {
 namespace {
+
+using pc::breakCode;
+using pc::Key;
+using pc::makeCode;
 
 // A rectangular loop, driven clockwise: east along row 10 from column 10 to
 // 40, south to row 30, west, and north again.
@@ -46,9 +50,9 @@ void placeCar(Race& r, int x, int y, float heading, float speed) {
 
 // What the game's key flags become when it reads the code.
 void applyCode(Race& r, std::uint8_t code) {
-  const std::uint8_t make = code & 0x7F;
-  const std::int16_t down = code < 128 ? 1 : 0;
-  const int flag = make == kKeyLeft ? 1 : make == kKeyRight ? 2 : make == kKeyUp ? 3 : 4;
+  const auto key = static_cast<Key>(code & 0x7F);
+  const std::int16_t down = code == makeCode(key) ? 1 : 0;
+  const int flag = key == Key::Left ? 1 : key == Key::Right ? 2 : key == Key::Up ? 3 : 4;
   r.keyFlags[flag] = down;
 }
 
@@ -63,13 +67,13 @@ struct Decision {
 TEST(AutopilotTest, SendsTheMostUrgentChange) {
   const auto path = rectangleLoop();
   const Decision cases[] = {
-      {"standing start", 15, 10, 64, 0, {0, 0, 0, 0, 0}, kKeyUp},
+      {"standing start", 15, 10, 64, 0, {0, 0, 0, 0, 0}, makeCode(Key::Up)},
       {"cruising straight", 15, 10, 64, 0.5f, {0, 0, 0, 1, 0}, 0},
-      {"pointing left of the road", 15, 10, 40, 0.3f, {0, 0, 0, 1, 0}, kKeyRight},
-      {"pointing right of the road", 15, 10, 88, 0.3f, {0, 0, 0, 1, 0}, kKeyLeft},
-      {"wrong way held first", 15, 10, 40, 0.3f, {0, 1, 0, 1, 0}, kKeyLeft + kBreakBit},
-      {"steer held, on line", 15, 10, 64, 0.3f, {0, 0, 1, 1, 0}, kKeyRight + kBreakBit},
-      {"brake released on a straight", 15, 10, 64, 0.3f, {0, 0, 0, 0, 1}, kKeyDown + kBreakBit},
+      {"pointing left of the road", 15, 10, 40, 0.3f, {0, 0, 0, 1, 0}, makeCode(Key::Right)},
+      {"pointing right of the road", 15, 10, 88, 0.3f, {0, 0, 0, 1, 0}, makeCode(Key::Left)},
+      {"wrong way held first", 15, 10, 40, 0.3f, {0, 1, 0, 1, 0}, breakCode(Key::Left)},
+      {"steer held, on line", 15, 10, 64, 0.3f, {0, 0, 1, 1, 0}, breakCode(Key::Right)},
+      {"brake released on a straight", 15, 10, 64, 0.3f, {0, 0, 0, 0, 1}, breakCode(Key::Down)},
   };
   for (const Decision& c : cases) {
     auto race = std::make_unique<Race>();
@@ -101,8 +105,8 @@ TEST(AutopilotTest, BrakesBeforeASharpTurnAfterSteering) {
   // Pedal codes come only after every steering code.
   bool pedalSeen = false;
   for (const std::uint8_t code : codes) {
-    const std::uint8_t make = code & 0x7F;
-    const bool steering = make == kKeyLeft || make == kKeyRight;
+    const auto key = static_cast<Key>(code & 0x7F);
+    const bool steering = key == Key::Left || key == Key::Right;
     EXPECT_FALSE(steering && pedalSeen) << "steering code " << int{code} << " after a pedal";
     pedalSeen = pedalSeen || !steering;
   }
