@@ -9,21 +9,39 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <QUndoStack>
 #include <array>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
 #include "editor/editor_core.h"
+#include "editor/map_view.h"
+#include "editor/track_check.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
+class QProcess;
+class QScrollArea;
 
 namespace qv::editor {
 
 inline constexpr const char* kProgramTitle = "trackedit";
 inline constexpr const char* kInfoText = "Quarvel 2002 - Editor 0.6a\n(C) 2002 Zorvath";
 inline constexpr const char* kDefaultSuffix = "lvl";
+inline constexpr const char* kGameProgram = "qvrl2002";
+inline constexpr int kRecentFileCount = 8;
+
+// The recovery file: $XDG_STATE_HOME/quarvel2002/recovery.lvl, or under
+// ~/.local/state when the variable is unset or not an absolute path.
+QString recoveryFilePath();
+
+// The game for a test drive: next to this program, else on PATH; "" if none.
+QString findGameProgram();
 
 // Runs one of the window's file dialogs; returns the chosen path, or nothing
 // when the user cancelled.
@@ -100,7 +118,23 @@ class TForm1 : public QMainWindow {
   void FormKeyDown(int keyCode);
   void FormKeyUp(int keyCode);
 
+  // The editor's additions.
+  void undo();
+  void redo();
+  void setZoom(int zoom);  // 1..4
+  int zoom() const { return view_.zoom; }
+  void setGridShown(bool shown);
+  void setOverlayShown(bool shown);
+  void checkTrack();                   // "Strecke prüfen"
+  void testDrive();                    // "Probefahrt": the game on a temporary copy of the map
+  void openFile(const QString& path);  // the command line's FILE and "Zuletzt geöffnet"
+  void restoreLastSession();           // "Letzte Sitzung wiederherstellen"
+  QStringList recentFiles() const;
+  int runningTestDrives() const { return static_cast<int>(drives_.size()); }
+  const std::optional<TrackCheck>& lastCheck() const { return check_; }
+
   const EditorCore& core() const { return core_; }
+  QUndoStack& undoStack() { return undoStack_; }
   QFileDialog& openDialog() { return *OpenDialog1; }
   QFileDialog& saveDialog() { return *SaveDialog1; }
 
@@ -108,6 +142,7 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();
@@ -121,13 +156,48 @@ class TForm1 : public QMainWindow {
   void showTexts();  // the caption, labels and fields only
   void showError(const std::string& message);
   void takeFieldTexts();
-  // Runs a label click or another core command and shows its outcome.
-  void run(const std::function<void()>& command);
+  void buildEditorMenus();
+  // Runs a label click or another core command and shows its outcome. With a
+  // name, a command that changed the map, the start fields or the selection
+  // becomes one step on the undo stack.
+  void run(const std::function<void()>& command, const QString& undoName = {});
+  void pushStep(const LevelState& before, const QString& name);
+  void restore(const LevelState& state);
+  void placeControls();
+  void showMap();
+  void paintTo(int x, int y);
+  void rememberFile(const QString& path);
+  void fillRecentMenu();
+  void markSaved();
+  bool changedSinceSaved() const;
+  std::optional<QString> chooseFile(QFileDialog& dialog);
+  void openChosen(const std::optional<QString>& chosen);
 
   EditorCore core_;
   std::unique_ptr<FileChooser> chooser_;
   MessageBoxFunction messageBox_;
   bool placed_ = false;
+  QUndoStack undoStack_;
+  MapViewOptions view_;
+  std::optional<TrackCheck> check_;
+  LevelState saved_;  // the level as last opened or saved
+  // Painting with Ctrl and the left button: the state before the stroke and
+  // the last cell passed.
+  std::optional<LevelState> strokeBefore_;
+  Cell strokeCell_;
+  struct TestDrive {
+    QProcess* process;
+    std::unique_ptr<QTemporaryDir> folder;
+  };
+  std::list<TestDrive> drives_;
+  QSize baseClientSize_;
+
+  QScrollArea* scroll_ = nullptr;
+  QWidget* client_ = nullptr;
+  std::vector<std::pair<QWidget*, QPoint>> places_;  // the controls right of the map at 1x
+  QMenu* recentMenu_ = nullptr;
+  QAction* restoreAction_ = nullptr;
+  QActionGroup* zoomGroup_ = nullptr;
 
   QLabel* Image1 = nullptr;
   QLabel* Image2 = nullptr;

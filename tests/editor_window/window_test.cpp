@@ -209,21 +209,28 @@ TEST_F(WindowTest, WindowControlsMenuAndFocus) {
   for (const QString& name : names)
     EXPECT_NE(form.findChild<QObject*>(name), nullptr) << name.toStdString();
 
-  // The menu bar holds the file menu and the Info command; no shortcuts.
+  // The menu bar holds the file menu first and the Info command last, the
+  // editor's two menus between them; the form's items have no shortcuts.
   const QList<QAction*> bar = form.menuBar()->actions();
-  ASSERT_EQ(bar.size(), 2);
+  ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0]->menu(), child<QMenu>("Datei1"));
   EXPECT_EQ(bar[0]->text(), "&Datei");
-  EXPECT_EQ(bar[1]->objectName(), "Info1");
-  EXPECT_EQ(bar[1]->text(), "Info");
-  EXPECT_EQ(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[1]->text(), "Bearbeiten");
+  EXPECT_EQ(bar[2]->text(), "Ansicht");
+  EXPECT_EQ(bar[3]->objectName(), "Info1");
+  EXPECT_EQ(bar[3]->text(), "Info");
+  EXPECT_EQ(bar[3]->menu(), nullptr);
   QStringList items;
   for (QAction* action : child<QMenu>("Datei1")->actions()) {
     items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    if (QStringList{"N1", "Levelffnen1", "N2", "Ende1"}.contains(action->objectName())) {
+      EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    }
   }
-  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern", "-",
-                                "&Beenden"}));
+  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern",
+                                "Zuletzt geöffnet", "Letzte Sitzung wiederherstellen", "-",
+                                "Probefahrt", "-", "&Beenden"}));
+  EXPECT_EQ(child<QAction>("testDrive")->shortcut(), QKeySequence(Qt::Key_F5));
 
   // Link labels underlined at 11 pixels, plain ones in the 8-point window font.
   EXPECT_TRUE(labelWidget(13)->font().underline());
@@ -709,6 +716,11 @@ TEST(WindowHelpers, TheTileSheetMustBeABitmap) {
 int main(int argc, char** argv) {
   // Runs without a display, also when started by hand.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The settings (recent files) and the recovery file go to a folder of the
+  // run's own, never the user's.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+  qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
