@@ -218,6 +218,7 @@ const QString kFill = QStringLiteral("Auswahl füllen");
 const QString kRotate = QStringLiteral("Drehung");
 const QString kShift = QStringLiteral("Verschieben");
 const QString kPaint = QStringLiteral("Malen");
+const QString kTyping = QStringLiteral("Eingabe");
 const QString kNewLevel = QStringLiteral("Level neu erstellen");
 const QString kOpenLevel = QStringLiteral("Level öffnen");
 const QString kRestoreSession = QStringLiteral("Letzte Sitzung wiederherstellen");
@@ -826,7 +827,15 @@ void TForm1::Image2MouseDown(MouseButton button, int x, int y) {
   run([&] { core_.clickPalette(button, x, y); }, button == MouseButton::Left ? kPlaceTile : kFill);
 }
 void TForm1::FormKeyDown(int keyCode) {
-  run([&] { core_.keyDown(keyCode); }, keyCode == key::kEnter ? kPlaceTile : kRotate);
+  const bool digit = keyCode >= key::kDigit1 && keyCode <= key::kDigit4;
+  run(
+      [&] {
+        core_.keyDown(keyCode);
+        if (fieldTakesKey_) fieldTakesKey_();
+      },
+      keyCode == key::kEnter ? kPlaceTile
+      : digit                ? kRotate
+                             : kTyping);
 }
 void TForm1::FormKeyUp(int keyCode) {
   run([&] { core_.keyUp(keyCode); });
@@ -1126,6 +1135,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
           platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
       const quint32 keycode = x11Keycodes ? key->nativeScanCode() : 0;
       if (const int code = virtualKeyCode(key->key(), key->modifiers(), keycode); code != 0) {
+        if (type == QEvent::KeyPress && field) {
+          fieldTakesKey_ = [watched, event] { watched->event(event); };
+          FormKeyDown(code);
+          fieldTakesKey_ = nullptr;
+          return true;  // the field has had it
+        }
         if (type == QEvent::KeyPress) {
           FormKeyDown(code);
         } else if (!key->isAutoRepeat()) {

@@ -198,6 +198,9 @@ class TForm1 : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   QAction* restoreAction_ = nullptr;
   QActionGroup* zoomGroup_ = nullptr;
+  // A key press on a start field: the field takes it inside the keyboard
+  // command, so that what it types is part of the command's undo step.
+  std::function<void()> fieldTakesKey_;
 
   QLabel* Image1 = nullptr;
   QLabel* Image2 = nullptr;
