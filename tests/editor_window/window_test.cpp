@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -1140,6 +1142,35 @@ TEST_F(WindowTest, TheStartFieldLabelsFitBeforeTheirFields) {
     EXPECT_EQ(labelWidget(n)->font().family(), "MS Sans Serif");
     EXPECT_LE(labelWidget(n)->geometry().right(), edit(n - 9)->x() - 1) << "Label" << n;
   }
+}
+
+// A name typed in the real dialog and completed: the completion list goes
+// with the dialog, and the next click on the map is the map's.
+TEST_F(WindowTest, TheCompletionListDoesNotOutliveTheDialog) {
+  writePatternLevel("track.lvl");
+  openWindow(true, true);
+  QWidget* popup = nullptr;
+  QTimer::singleShot(0, [&popup] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* line = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (line && line->completer()) {
+      line->setFocus();
+      QTest::keyClicks(line, "tra");
+      QTest::qWait(200);
+      popup = line->completer()->popup();
+      line->setText("track.lvl");
+    }
+    QMetaObject::invokeMethod(dialog, "accept");
+    if (dialog->isVisible()) dialog->reject();
+  });
+  trigger("Levelffnen1");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(form_->windowTitle(), caption(path("track.lvl")));
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  clickCell(9, 9);
+  EXPECT_EQ(label(1), "Cursor X: 9");
 }
 
 TEST(WindowHelpers, DefaultSuffixOnlyForNamesWithoutOne) {
