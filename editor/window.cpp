@@ -445,6 +445,14 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   FormCreate();
 }
 
+TForm1::~TForm1() {
+  for (TestDrive& drive : drives_) {
+    drive.process->disconnect(this);
+    drive.process->kill();
+    drive.process->waitForFinished(3000);
+  }
+}
+
 void TForm1::buildControls() {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));

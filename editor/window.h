@@ -90,6 +90,8 @@ class TForm1 : public QMainWindow {
   // message boxes.
   explicit TForm1(std::unique_ptr<FileChooser> chooser = nullptr,
                   MessageBoxFunction messageBox = {}, QWidget* parent = nullptr);
+  // Ends the test drives still running: their levels go with the window.
+  ~TForm1() override;
 
   // The form's handlers, each one command of the core. The menu items
   // and link labels are wired to them by one table.

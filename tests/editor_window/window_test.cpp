@@ -1051,6 +1051,17 @@ TEST_F(TestDriveTest, TheGameRunsOnATemporaryCopyAndTheEditorStaysUsable) {
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
 }
 
+TEST_F(TestDriveTest, ClosingTheEditorEndsARunningDriveAndItsLevel) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
+  openWindow();
+  trigger("testDrive");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
+  const QString level = QString::fromLocal8Bit(readAll(path("args"))).split('\n').value(1);
+  ASSERT_TRUE(QFile::exists(level));
+  form_.reset();
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
+}
+
 TEST_F(TestDriveTest, AGameNotFoundIsSaid) {
   qputenv("PATH", bin_.path().toLocal8Bit() + "/none");
   openWindow();
