@@ -449,6 +449,61 @@ TEST_F(EditorCoreTest, MarksOfTheLastCells) {
   EXPECT_EQ(redPixels(core.palettePicture()), 1);
 }
 
+TEST_F(EditorCoreTest, PaintingPlacesTheTileAndLeavesTheCursors) {
+  core.setRotation(3);
+  core.choosePaletteCell(4, 2);  // kind 10
+  clickMapCell(2, 2);
+  const std::pair<Cell, bool> cases[] = {
+      {{5, 6}, true}, {{64, 64}, true}, {{0, 5}, false}, {{5, 65}, false}, {{1, 1}, true}};
+  for (const auto& [cell, inside] : cases) {
+    const MapLayer before = core.kinds();
+    core.paintCell(cell);
+    if (inside) {
+      EXPECT_EQ(core.kinds()[cell.x][cell.y], 10) << cell.x << "," << cell.y;
+      EXPECT_EQ(core.rotations()[cell.x][cell.y], 3);
+    } else {
+      EXPECT_EQ(core.kinds(), before) << cell.x << "," << cell.y;
+    }
+    EXPECT_EQ(core.mapCursor(), (Cell{2, 2}));
+    EXPECT_EQ(core.mapPicture().pixels, expectedMap(core).pixels);
+    EXPECT_EQ(redPixels(core.mapPicture()), 1);
+  }
+}
+
+TEST_F(EditorCoreTest, ALevelStateGivenBackIsTheMapTheFieldsAndTheSelection) {
+  const LevelState fresh = core.levelState();
+  setSelection(3, 4, 20, 30);
+  core.setShiftMode(ShiftMode::MoveGround);
+  core.clickPalette(MouseButton::Right, 12, 7);
+  core.shiftSelection(Direction::Right);
+  core.setStartFields({"7", "8", "9"});
+  const LevelState changed = core.levelState();
+  ASSERT_NE(changed, fresh);
+  core.restoreLevelState(fresh);
+  EXPECT_EQ(core.levelState(), fresh);
+  EXPECT_EQ(core.selection1(), (Cell{1, 1}));
+  EXPECT_EQ(core.startFields(), (StartFields{"1", "1", "0"}));
+  EXPECT_EQ(core.mapPicture().pixels, expectedMap(core).pixels);  // repainted
+  core.restoreLevelState(changed);
+  EXPECT_EQ(core.levelState(), changed);
+  EXPECT_EQ(core.selection2(), (Cell{21, 30}));
+  EXPECT_EQ(core.mapPicture().pixels, expectedMap(core).pixels);
+}
+
+TEST_F(EditorCoreTest, MovingTheCursorIsTheArrowKey) {
+  const std::pair<Direction, Cell> cases[] = {{Direction::Right, {2, 1}},
+                                              {Direction::Down, {2, 2}},
+                                              {Direction::Left, {1, 2}},
+                                              {Direction::Up, {1, 1}},
+                                              {Direction::Up, {1, 1}}};
+  for (const auto& [direction, cell] : cases) {
+    core.moveCursor(direction);
+    EXPECT_EQ(core.mapCursor(), cell);
+    EXPECT_EQ(core.label(Label::CursorX), "Cursor X: " + std::to_string(cell.x));
+  }
+  EXPECT_EQ(core.mapPicture().pixels, expectedMap(core).pixels);
+}
+
 class EditorFileTest : public EditorCoreTest {
  protected:
   void SetUp() override {
