@@ -57,9 +57,9 @@ std::array<std::uint8_t, 1024> turnedTile(const Image& sheet, int kind, int rota
 Image legalScreen();  // 320 x 200
 Image titleScreen();  // 320 x 200, with dark bands where the game prints
 
-// The first track: kinds 1..30 and rotations 1..4 (the editor's numbers) of
-// every cell, [X][Y] with X, Y 1..64, and the start values: the view's
-// top-left cell (the car stands on column + 5, row + 3) and the heading.
+// A track: kinds 1..30 and rotations 1..4 (the editor's numbers) of every
+// cell, [X][Y] with X, Y 1..64, and the start values: the view's top-left
+// cell (the car stands on column + 5, row + 3) and the heading.
 struct Track {
   editor::MapLayer kind{};
   editor::MapLayer rotation{};
@@ -67,15 +67,28 @@ struct Track {
   int startRow = 0;
   int startHeading = 0;
 };
-Track rallyTrack();
 
-// The road's centre line as car cells (column, row) in driving order, one
-// cell apart (sideways or diagonally), from the start cell toward the first
-// checkpoint; after the last comes the first again.
+// A car cell (column, row).
 struct Waypoint {
   int x = 0;
   int y = 0;
 };
+
+// A track the game ships in dat/tracks/: its file name, its name for people,
+// the map, and the road's centre line as car cells in driving order, one cell
+// apart (sideways or diagonally), from the start cell toward the first
+// checkpoint; after the last comes the first again.
+struct ShippedTrack {
+  std::string file;  // "forest.lvl"
+  std::string name;  // "Forest"
+  Track track;
+  std::vector<Waypoint> waypoints;
+};
+// The first is the first track, which is also dat/level1.lvl.
+const std::vector<ShippedTrack>& shippedTracks();
+
+// The first track and its centre line.
+Track rallyTrack();
 std::vector<Waypoint> trackWaypoints();
 
 // Ground classes as the game applies them.
@@ -89,11 +102,22 @@ std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& pale
 inline constexpr int kSelectWidth = 30;
 inline constexpr int kSelectHeight = 100;
 
+// The map of a track as the editor's map view shows it: every cell the 5 x 5
+// tile of `sheet` (selectSheetRgb) for its kind and rotation, 320 x 320
+// red, green, blue bytes row by row.
+std::vector<std::uint8_t> mapPictureRgb(const Track& track, const std::vector<std::uint8_t>& sheet);
+inline constexpr int kMapPictureSize = 320;
+
 // A 24-bit BMP of red, green, blue bytes: bottom-up, rows padded to 4 bytes.
 std::vector<std::uint8_t> encodeBmp24(const std::vector<std::uint8_t>& rgb, int width, int height);
 
-// Writes dat/legal.dat, dat/title.dat, dat/qvrl2002.dat, dat/level1.lvl and
-// select.bmp under `runDir`. Returns "" on success, else what failed.
+// Writes dat/legal.dat, dat/title.dat, dat/qvrl2002.dat, dat/level1.lvl,
+// every shipped track into dat/tracks/ and select.bmp under `runDir`.
+// Returns "" on success, else what failed.
 std::string writeAll(const std::filesystem::path& runDir);
+
+// Writes the map picture of every shipped track as a 24-bit BMP into `dir`,
+// named after its file (forest.bmp, ...). Returns "" on success.
+std::string writeMapPictures(const std::filesystem::path& dir);
 
 }  // namespace qv::assets

@@ -77,4 +77,23 @@ std::vector<std::uint8_t> encodeBmp24(const std::vector<std::uint8_t>& rgb, int 
   return out;
 }
 
+std::vector<std::uint8_t> mapPictureRgb(const Track& track,
+                                        const std::vector<std::uint8_t>& sheet) {
+  constexpr int kCell = 5, kSize = 64 * kCell;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kSize * kSize * 3), 0);
+  for (int y = 1; y <= 64; ++y)
+    for (int x = 1; x <= 64; ++x) {
+      // Tile `kind` in band `rotation` of the sheet, as the editor's map view shows it.
+      const int kind = track.kind[x][y], rotation = track.rotation[x][y];
+      const int ox = kCell * ((kind - 1) % 6), oy = 25 * (rotation - 1) + kCell * ((kind - 1) / 6);
+      for (int py = 0; py < kCell; ++py)
+        for (int px = 0; px < kCell; ++px)
+          for (int ch = 0; ch < 3; ++ch)
+            rgb[static_cast<std::size_t>(
+                (((y - 1) * kCell + py) * kSize + (x - 1) * kCell + px) * 3 + ch)] =
+                sheet[static_cast<std::size_t>(((oy + py) * kSelectWidth + ox + px) * 3 + ch)];
+    }
+  return rgb;
+}
+
 }  // namespace qv::assets

@@ -96,9 +96,12 @@ TEST(TrackCheck, NamesTheFirstCheckpointBehindAWallAcrossTheRoad) {
       {"row 30", [](int, int y) { return y == 30; }, 2},
       // Round the bottom-left corner, across the road into it and out of it.
       {"corner box", [](int x, int y) { return (y == 50 && x <= 28) || (x == 28 && y >= 50); }, 5},
-      // Round the top-left corner: everything else is reached, area 6 is not.
-      {"top-left box", [](int x, int y) { return (y == 15 && x <= 20) || (x == 20 && y <= 15); },
-       6},
+      // A box round the third area, across the road into it and out of it.
+      {"box round area 3",
+       [](int x, int y) {
+         return y >= 40 && (x == 36 || x == 46 || (y == 40 && x > 36 && x < 46));
+       },
+       3},
   };
   for (const Blocked& c : cases) {
     Shipped s = shipped();

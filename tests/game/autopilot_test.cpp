@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "game/checkpoints.h"
 #include "game/flow.h"
 #include "game/race.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
+#include "tests/game/game_fixture.h"
 
 namespace qv::game {
 namespace {
@@ -145,24 +147,34 @@ TEST(AutopilotTest, ProgressFollowsTheCarRoundTheLoop) {
   return ::testing::AssertionSuccess();
 }
 
-// The whole program on the virtual host with the generated data files: the
-// legal screen, a key on the title screen, the dissolve and the race, which
-// the autopilot drives for three laps before Esc ends the program.
-TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
+// The whole program on the virtual host with the generated data files and one
+// shipped track as the level it reads: the legal screen, a key on the title
+// screen, the dissolve and the race, which the autopilot drives for three
+// laps before Esc ends the program.
+class ShippedTrackDrive : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ShippedTrackDrive, ThreeEvenLapsWithoutAWreckFromTheLapLine) {
+  const assets::ShippedTrack& shipped = assets::shippedTracks()[GetParam()];
   const char* runDir = std::getenv("QV_RUN_DIR");
   ASSERT_NE(runDir, nullptr) << "QV_RUN_DIR is not set";
-  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(runDir) / "dat" / "level1.lvl"))
-      << "the data files are not generated in " << runDir;
+  const std::filesystem::path dat = std::filesystem::path(runDir) / "dat";
+  const std::filesystem::path level = dat / "tracks" / shipped.file;
+  ASSERT_TRUE(std::filesystem::exists(level)) << "the build installed no " << level;
+  // The installed track as the game's level, beside the generated pictures.
+  testing::GameFolder folder(false);
+  for (const char* name : {"legal.dat", "title.dat", "qvrl2002.dat"})
+    std::filesystem::copy_file(dat / name, folder.dat(name));
+  std::filesystem::copy_file(level, folder.dat("level1.lvl"));
 
   pc::VirtualHost host;
-  host.setWorkingFolder(runDir);
+  host.setWorkingFolder(folder.path());
   host.keepImages(1);
   // The title screen starts as the legal screen's last retrace passes; the
   // key typed then ends it.
   host.script().atRetrace(kLegalPasses).tap(pc::Key::Enter);
 
   std::vector<PathCell> path;
-  for (const assets::Waypoint& w : assets::trackWaypoints()) path.push_back({w.x, w.y});
+  for (const assets::Waypoint& w : shipped.waypoints) path.push_back({w.x, w.y});
   Autopilot pilot(path);
 
   kit::Kit kit;
@@ -172,8 +184,8 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
   std::int16_t lastLap = 1;
   std::int16_t maxDamage = 0;
   bool escPressed = false;
-  // Three laps under par take fewer than 3 minutes of race frames at about
-  // 146 frames a second; a driver still going after 4 minutes has failed.
+  // Three laps of at most 50 seconds take under 3 minutes of race frames at
+  // about 146 frames a second; a driver still going after 4 minutes has failed.
   constexpr std::int64_t kGiveUpFrame = 4 * 60 * 146;
   bool gaveUp = false;
   host.setFrameHook([&](std::int64_t frame) {
@@ -206,7 +218,16 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
   EXPECT_EQ(race->lapNumber, 4);
   EXPECT_LE(maxDamage, 3000);
   ASSERT_EQ(lapSeconds.size(), 3u);
-  for (const int t : lapSeconds) EXPECT_LT(t, 60) << "a lap at or over par";
+  ::testing::Test::RecordProperty("lap_seconds", std::to_string(lapSeconds[0]) + " " +
+                                                     std::to_string(lapSeconds[1]) + " " +
+                                                     std::to_string(lapSeconds[2]));
+  for (const int t : lapSeconds) {
+    EXPECT_GE(t, 25) << "a lap shorter than a stage";
+    EXPECT_LE(t, 50) << "a lap longer than a stage";
+  }
+  // Lap 1 starts from rest just past the lap line: it is the whole loop too.
+  EXPECT_NEAR(lapSeconds[0], lapSeconds[1], 3);
+  EXPECT_NEAR(lapSeconds[0], lapSeconds[2], 3);
   EXPECT_LT(race->bestTimeSeconds, 60);
   const std::string best(race->bestTimeText.view());
   EXPECT_EQ(best.size(), 5u);
@@ -216,7 +237,24 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
   ASSERT_GE(shown.size(), 320u * 200u);
   EXPECT_TRUE(screenShows(shown, " 4", 0, 52));
   EXPECT_TRUE(screenShows(shown, best, 0, 72));
+
+  // The lap line, as the game read the map, lies in the sixth checkpoint area.
+  int lineCells = 0;
+  for (int y = 1; y <= 64; ++y)
+    for (int x = 1; x <= 64; ++x)
+      if (race->tileKind(x, y) == 29) {
+        ++lineCells;
+        EXPECT_TRUE(kCheckpointAreas[5].contains(x, y)) << "lap line at " << x << "," << y;
+      }
+  EXPECT_GT(lineCells, 0) << "no lap line";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedTrackDrive,
+                         ::testing::Range<std::size_t>(0, assets::shippedTracks().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                           std::string name = assets::shippedTracks()[param.param].file;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
 }  // namespace qv::game
