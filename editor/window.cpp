@@ -191,14 +191,21 @@ std::filesystem::path toPath(const QString& name) {
 }
 
 // One undo step: the state before and after a command.
+// Keys typed one after another into the start fields merge into one step.
 class LevelStep : public QUndoCommand {
  public:
   LevelStep(std::function<void(const LevelState&)> restore, LevelState before, LevelState after,
-            const QString& name)
+            const QString& name, bool typing)
       : QUndoCommand(name),
         restore_(std::move(restore)),
         before_(std::move(before)),
-        after_(std::move(after)) {}
+        after_(std::move(after)),
+        typing_(typing) {}
+  int id() const override { return typing_ ? 1 : -1; }
+  bool mergeWith(const QUndoCommand* next) override {
+    after_ = static_cast<const LevelStep*>(next)->after_;
+    return true;
+  }
   void undo() override { restore_(before_); }
   // The command itself has already run when its step is pushed.
   void redo() override {
@@ -209,6 +216,7 @@ class LevelStep : public QUndoCommand {
  private:
   std::function<void(const LevelState&)> restore_;
   LevelState before_, after_;
+  bool typing_;
   bool done_ = false;
 };
 
@@ -525,9 +533,14 @@ void TForm1::buildControls() {
     edit->setGeometry(411, 8 + 16 * i, 25, 17);
     edit->setFocusPolicy(Qt::StrongFocus);
     edit->installEventFilter(this);
-    // The field's text is the core's start value at all times.
-    connect(edit, &QLineEdit::textChanged, this,
-            [this, i](const QString& text) { core_.setStartField(i, text.toStdString()); });
+    // The field's text is the core's start value at all times; a start that
+    // moved leaves a checked route behind.
+    connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+      if (core_.startFields()[i] == text.toStdString()) return;
+      core_.setStartField(i, text.toStdString());
+      check_.reset();
+      if (view_.overlay) showMap();
+    });
     edits_[i] = edit;
   }
   setTabOrder(edits_[0], edits_[1]);
@@ -697,7 +710,7 @@ void TForm1::pushStep(const LevelState& before, const QString& name) {
   if (after == before) return;
   check_.reset();  // a route checked before no longer tells of this map
   undoStack_.push(new LevelStep([this](const LevelState& state) { restore(state); }, before,
-                                std::move(after), name));
+                                std::move(after), name, name == kTyping));
 }
 
 void TForm1::restore(const LevelState& state) {

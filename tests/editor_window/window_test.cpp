@@ -702,6 +702,7 @@ TEST_F(WindowTest, EveryMapCommandIsUndoneAndRedoneExactly) {
       {"Runter moving", "Verschieben", moving(6)},
       {"Links moving", "Verschieben", moving(7)},
       {"Rechts moving", "Verschieben", moving(8)},
+      {"typing", "Eingabe", [this] { QTest::keyClicks(edit(2), "ab"); }},  // one step
       {"new level", "Level neu erstellen", [this] { trigger("N1"); }},
       {"open", "Level öffnen",
        [this] {
