@@ -16,9 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QString said;
-  qv::editor::TForm1 form(nullptr, [&](QMessageBox::Icon, const QString&, const QString& text) {
-    said = text;
-  });
+  qv::editor::TForm1 form(
+      nullptr, [&](QMessageBox::Icon, const QString&, const QString& text) { said = text; });
   form.show();
   form.openFile(QStringLiteral("dat/level1.lvl"));
   form.setZoom(2);
