@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "editor/window.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The recent files and the recovery file of this run are its own.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+  qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
   QApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: editor_picture OUT.png\n");
