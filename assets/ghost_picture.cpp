@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   if (!game::parseTrack(readFile(run / "dat" / "level1.lvl"), r).ok()) return 1;
   game::startRaceState(r, true);
 
-  // Lap 2 at 00:17 against a best lap of 00:24; the player on the long
+  // Lap 2 at 00:17 against a best lap of 00:27; the player on the long
   // straight, the ghost of the best lap a car's length and a half ahead.
   const std::vector<assets::Waypoint> road = assets::trackWaypoints();
   const std::size_t at = 12;
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   r.baseTone = 172;
   r.lapNumber = 2;
   r.lapSeconds = 17;
-  r.bestTimeText.set("00:24");
+  r.bestTimeText.set("00:27");
   game::GhostFrame ghostAt = onRoad(road, at + 1, 3);
   ghostAt.heading = player.heading;
   ghostAt.subX = 30;

@@ -18,7 +18,6 @@
 namespace qv::game {
 namespace {
 
-constexpr std::uint8_t kTextColour = 255;
 const GameOptions kDefaultOptions;
 
 // Loads an image file onto layer 2 with its colours into the palette. A load
@@ -117,7 +116,7 @@ void showLegalScreen(Game& g) {
 void showTitleScreen(Game& g) {
   Race& r = g.race;
   loadImageOrEnd(g, kTitleFile);
-  g.kit.print(kImageLayer, kVersionText, 175, 191, kTextColour);
+  g.kit.print(kImageLayer, kVersionText, 175, 191, kTitleText);
   g.kit.setPalette(r.palette);
   const std::string pressKey = kit::toCp437(kPressKeyText);
   // The text is missing on counts 1..200 and shown on counts 201..401; then
@@ -129,7 +128,7 @@ void showTitleScreen(Game& g) {
     r.lastKey = g.pc.takeKey();
     g.kit.copyLayer(kImageLayer, kComposeLayer);
     ++count;
-    if (count > 200) g.kit.print(kComposeLayer, pressKey, 100, 140, kTextColour);
+    if (count > 200) g.kit.print(kComposeLayer, pressKey, 100, 140, kTitleText);
     if (count > 400) count = 0;
     g.kit.copyLayer(kComposeLayer, kScreenLayer);
     g.pc.waitRetrace();

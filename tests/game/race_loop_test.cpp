@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "game/autopilot.h"
 #include "game/flow.h"
 #include "game/ghost.h"
 #include "game/race.h"
@@ -20,6 +19,7 @@
 #include "pc/virtual_host.h"
 #include "tests/game/drive_fixture.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/autopilot.h"
 
 // Every allocation of the test program goes through these; while the flag is
 // on each one is counted.

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "game/autopilot.h"
 #include "game/flow.h"
 #include "game/ghost.h"
 #include "game/race.h"
@@ -24,6 +23,7 @@
 #include "pc/virtual_host.h"
 #include "tests/game/drive_fixture.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/autopilot.h"
 
 namespace qv::game {
 namespace {

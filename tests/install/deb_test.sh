@@ -11,6 +11,7 @@ deb=$(find "$work" -maxdepth 1 -name 'quarvel2002_*.deb' | head -1)
 [ -n "$deb" ] || { cat "$work/log"; fail "no .deb"; }
 dpkg-deb --contents "$deb" >"$work/contents"
 for f in bin/qvrl2002 bin/trackedit share/quarvel2002/dat/qvrl2002.dat \
+    share/quarvel2002/dat/tracks/forest.lvl \
     share/applications/net.quarvel2002.Quarvel2002.desktop share/man/man6/qvrl2002.6 \
     share/icons/hicolor/256x256/apps/net.quarvel2002.Quarvel2002.png; do
   grep -q "/$f\$" "$work/contents" || fail "$f is not in the package"

@@ -16,6 +16,9 @@ share=$prefix/share
 for f in bin/qvrl2002 bin/trackedit \
     share/quarvel2002/dat/legal.dat share/quarvel2002/dat/title.dat \
     share/quarvel2002/dat/qvrl2002.dat share/quarvel2002/dat/level1.lvl \
+    share/quarvel2002/dat/tracks/rally.lvl share/quarvel2002/dat/tracks/circuit.lvl \
+    share/quarvel2002/dat/tracks/forest.lvl share/quarvel2002/dat/tracks/river.lvl \
+    share/quarvel2002/dat/tracks/desert.lvl \
     share/quarvel2002/select.bmp \
     share/applications/net.quarvel2002.Quarvel2002.desktop \
     share/applications/net.quarvel2002.TrackEdit.desktop \

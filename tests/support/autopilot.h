@@ -14,20 +14,14 @@
 #include <vector>
 
 #include "game/race.h"
+#include "pc/pc.h"
 #include "pc/virtual_host.h"
 
 namespace qv::game {
 
-// Set-1 make codes; the break code is make + 128.
-inline constexpr std::uint8_t kKeyLeft = 75;
-inline constexpr std::uint8_t kKeyRight = 77;
-inline constexpr std::uint8_t kKeyUp = 72;
-inline constexpr std::uint8_t kKeyDown = 80;
-inline constexpr std::uint8_t kBreakBit = 128;
-
-// Puts a code on the host as a player's key would: a make code presses the
-// key (onto the keyboard port and into the key buffer), a break code releases
-// it; 0 does nothing.
+// Puts a code on the host as a player's key would: a key's make code
+// (pc::makeCode) presses it (onto the keyboard port and into the key buffer),
+// its break code (pc::breakCode) releases it; 0 does nothing.
 void sendCode(pc::VirtualHost& host, std::uint8_t code);
 
 struct PathCell {
@@ -41,8 +35,9 @@ class Autopilot {
   // the first again). Allocates here only.
   explicit Autopilot(std::span<const PathCell> path);
 
-  // The code to send before the next frame, or 0 to send nothing (every key
-  // already as wanted). Call once per frame, before the frame runs.
+  // The code to send before the next frame: the make or break code of one of
+  // the arrow keys, or 0 to send nothing (every key already as wanted). Call
+  // once per frame, before the frame runs.
   std::uint8_t nextCode(const Race& r);
 
   // Sends nextCode's code to the host (sendCode).

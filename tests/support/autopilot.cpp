@@ -1,7 +1,7 @@
 // The test driver's decisions: where the car is, where it will travel while
 // its direction of travel catches up with its heading, which way to steer and
 // how fast to go into the turns ahead.
-#include "game/autopilot.h"
+#include "tests/support/autopilot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,9 @@ namespace {
 // The motion step turns heading units into radians by dividing by this.
 constexpr float kUnitsPerRadian = 40.77f;
 constexpr float kCell = 32.0f;
+
+// The game's key flags: keyFlags[i] is 1 while the key is down.
+constexpr std::size_t kFlagLeft = 1, kFlagRight = 2, kFlagUp = 3, kFlagDown = 4;
 
 // Angle difference folded into -128..128 heading units.
 float fold(float d) {
@@ -102,18 +105,18 @@ std::uint8_t Autopilot::nextCode(const Race& r) {
 
   // One change per frame, the most urgent first: a steering key the wrong
   // way, a steering key wanted, then throttle and brake.
-  const auto isDown = [&](int flag) { return r.keyFlags[static_cast<std::size_t>(flag)] == 1; };
-  const auto release = [](std::uint8_t make) {
-    return static_cast<std::uint8_t>(make + kBreakBit);
-  };
-  if (isDown(1) && !left) return release(kKeyLeft);
-  if (isDown(2) && !right) return release(kKeyRight);
-  if (!isDown(1) && left) return kKeyLeft;
-  if (!isDown(2) && right) return kKeyRight;
-  if (isDown(4) && !down) return release(kKeyDown);
-  if (isDown(3) && !up) return release(kKeyUp);
-  if (!isDown(3) && up) return kKeyUp;
-  if (!isDown(4) && down) return kKeyDown;
+  using pc::breakCode;
+  using pc::Key;
+  using pc::makeCode;
+  const auto isDown = [&](std::size_t flag) { return r.keyFlags[flag] == 1; };
+  if (isDown(kFlagLeft) && !left) return breakCode(Key::Left);
+  if (isDown(kFlagRight) && !right) return breakCode(Key::Right);
+  if (!isDown(kFlagLeft) && left) return makeCode(Key::Left);
+  if (!isDown(kFlagRight) && right) return makeCode(Key::Right);
+  if (isDown(kFlagDown) && !down) return breakCode(Key::Down);
+  if (isDown(kFlagUp) && !up) return breakCode(Key::Up);
+  if (!isDown(kFlagUp) && up) return makeCode(Key::Up);
+  if (!isDown(kFlagDown) && down) return makeCode(Key::Down);
   return 0;
 }
 
@@ -123,8 +126,9 @@ void Autopilot::drive(pc::VirtualHost& host, const Race& r) {
 
 void sendCode(pc::VirtualHost& host, std::uint8_t code) {
   if (code == 0) return;
-  const auto key = static_cast<pc::Key>(code & ~kBreakBit);
-  if (code & kBreakBit) {
+  // A break code is its key's make code with the top bit set.
+  const auto key = static_cast<pc::Key>(code & 0x7F);
+  if (code == pc::breakCode(key)) {
     host.release(key);
   } else {
     host.press(key);
