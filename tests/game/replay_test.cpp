@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "game/flow.h"
 #include "game/ghost.h"
 #include "game/race.h"
@@ -51,6 +55,7 @@ class ReplayTest : public ::testing::Test {
   ReplayTest() : path(testing::checkpointLoop()) {
     folder.write("level1.lvl", testing::openField().editorText());
     store = folder.path() / "store";
+    workFolder = folder.path();
   }
 
   // Drives a race with the autopilot, kept in the store, ending with Esc
@@ -59,7 +64,7 @@ class ReplayTest : public ::testing::Test {
   Shown record(const std::function<bool(const Race&)>& done, bool ghost = false,
                std::int64_t idle = 0) {
     pc::VirtualHost host;
-    host.setWorkingFolder(folder.path());
+    host.setWorkingFolder(workFolder);
     host.script().atRetrace(kLegalPasses).tap(Key::Enter);
     Autopilot pilot(path);
     auto race = std::make_unique<Race>();
@@ -75,7 +80,7 @@ class ReplayTest : public ::testing::Test {
       }
       pilot.drive(host, *race);
     });
-    run.status = runRecordedGame(kit, host, *race, {}, store, "test 1", ghost);
+    run.status = runRecordedGame(kit, host, *race, options, store, "test 1", ghost);
     run.errors = host.errors();
     return run;
   }
@@ -83,7 +88,7 @@ class ReplayTest : public ::testing::Test {
   // Plays the replay on a fresh host; `keys` may script the player's keys.
   Shown play(const Replay& replay, const std::function<void(pc::VirtualHost&)>& keys = {}) {
     pc::VirtualHost host;
-    host.setWorkingFolder(folder.path());
+    host.setWorkingFolder(workFolder);
     if (keys) keys(host);
     auto race = std::make_unique<Race>();
     Shown run;
@@ -124,6 +129,9 @@ class ReplayTest : public ::testing::Test {
 
   testing::GameFolder folder;
   std::filesystem::path store;
+  // Where the game's pictures are, the level it races and the autopilot's path.
+  std::filesystem::path workFolder;
+  GameOptions options;
   std::vector<PathCell> path;
   kit::Kit kit;
 };
@@ -162,6 +170,30 @@ TEST_F(ReplayTest, ThreeLapsPlayBackFrameForFrame) {
     EXPECT_EQ(records[i].replay, keptReplays().front().filename().string());
     EXPECT_EQ(replay.lapTimes[records[i].lap - 1], records[i].seconds);
   }
+}
+
+TEST_F(ReplayTest, ThreeLapsOfTheFirstShippedTrackPlayBackFrameForFrame) {
+  const char* runDir = std::getenv("QV_RUN_DIR");
+  ASSERT_NE(runDir, nullptr) << "QV_RUN_DIR is not set";
+  const assets::ShippedTrack& shipped = assets::shippedTracks().front();
+  // As a player races it: the generated pictures, the level named by its path.
+  workFolder = runDir;
+  options.level = workFolder / "dat" / "tracks" / shipped.file;
+  path.clear();
+  for (const assets::Waypoint& w : shipped.waypoints) path.push_back({w.x, w.y});
+  const Shown recorded = record(threeLapsDone);
+  EXPECT_EQ(recorded.status, 0);
+  const Replay replay = onlyReplay();
+  ASSERT_EQ(replay.lapTimes.size(), 3u);
+  // The replay holds the level file as it is.
+  std::ifstream level(options.level, std::ios::binary);
+  EXPECT_TRUE(replay.level == std::vector<std::uint8_t>(std::istreambuf_iterator<char>(level), {}));
+  EXPECT_EQ(loadRecords(store).front().level, options.level.string());
+
+  const Shown played = play(replay);
+  EXPECT_EQ(played.status, 0);
+  ASSERT_EQ(played.hashes.size(), recorded.hashes.size());
+  EXPECT_TRUE(played.hashes == recorded.hashes);
 }
 
 // A field walled in around the start, the car facing the wall on its right.
@@ -279,7 +311,6 @@ TEST_F(ReplayTest, ARaceLongerThanTheReserveKeepsItsStartAndSaysSo) {
   Shown recorded;
   host.setFrameHook([&](std::int64_t) { watch(host, *race, recorded); });
   RaceRecorder recorder(host, *race, 300);
-  GameOptions options;
   const std::vector<std::uint8_t> level = testing::bytesOf(testing::openField().editorText());
   options.levelContents = level;
   EXPECT_EQ(runGame(kit, recorder, *race, options), 0);
@@ -496,7 +527,6 @@ TEST_F(ReplayTest, AWindowClosedInAFrameKeepsTheFramesShown) {
   host.setFrameHook([&](std::int64_t) { watch(host, *race, recorded); });
   ClosingWindow window(host, 500);
   RaceRecorder recorder(window, *race);
-  GameOptions options;
   options.skipIntro = true;
   EXPECT_EQ(runGame(kit, recorder, *race, options), 0);
   recorder.finish();
