@@ -201,6 +201,7 @@ void RaceRecorder::armClock() {
   frames_.reserve(capacity_);
   lapTimes_.reserve(kMaxReplayLaps);
   lapSeen_ = race_.lapNumber;
+  soundAtStart_ = race_.soundSwitch == 1;
 }
 
 int RaceRecorder::takeClockEvents() {
@@ -257,7 +258,7 @@ Replay RaceRecorder::replay(std::span<const std::uint8_t> level,
   r.programVersion = programVersion;
   r.level.assign(level.begin(), level.end());
   r.complete = !full_;
-  r.soundAtStart = true;
+  r.soundAtStart = soundAtStart_;
   r.lapTimes.assign(lapTimes_.begin(), lapTimes_.end());
   r.frames.assign(frames_.begin(), frames_.end());
   return r;

@@ -157,6 +157,7 @@ class RaceRecorder : public MachineDecorator {
   std::vector<FrameInput> frames_;
   std::vector<std::uint16_t> lapTimes_;
   bool frameWhole_ = true;  // the last frame read its port code too
+  bool soundAtStart_ = true;
   std::int16_t lapSeen_ = 1;
   std::uint16_t lapClock_ = 0;  // the lap clock as this frame's checkpoint step sees it
 };

@@ -207,8 +207,7 @@ int runRecordedGame(kit::Kit& kit, pc::Machine& pc, Race& race, GameOptions opti
   pc.attachScreen({});
   recorder.finish();
   if (store.empty() || recorder.frames().empty() || options.levelContents.empty()) return status;
-  Replay replay = recorder.replay(level, programVersion);
-  replay.soundAtStart = options.soundAtStart;
+  const Replay replay = recorder.replay(level, programVersion);
   const std::string levelName =
       options.level.empty() ? std::string("dat/level1.lvl") : options.level.string();
   for (const std::string& line : keepRace(store, replay, levelName, raceEndNow())) {

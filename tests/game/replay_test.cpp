@@ -43,6 +43,7 @@ struct Shown {
   std::vector<std::int16_t> laps;  // lapNumber after each frame
   std::vector<std::string> errors;
   std::int64_t retraces = 0;  // pulses waited for: only a paused playback waits
+  std::size_t notes = 0;      // notes the speaker played
 };
 
 std::uint64_t screenHash(const pc::VirtualHost& host) {
@@ -96,6 +97,7 @@ class ReplayTest : public ::testing::Test {
     run.status = playReplay(kit, host, *race, replay, {});
     run.errors = host.errors();
     run.retraces = host.retraces();
+    run.notes = host.notes().size();
     return run;
   }
 
@@ -147,6 +149,7 @@ TEST_F(ReplayTest, ThreeLapsPlayBackFrameForFrame) {
   const Replay replay = onlyReplay();
   EXPECT_EQ(replay.programVersion, "test 1");
   EXPECT_TRUE(replay.complete);
+  EXPECT_TRUE(replay.soundAtStart);
   // Every frame the race ran, the one Esc ended included.
   EXPECT_EQ(replay.frames.size(), recorded.hashes.size() + 1);
   ASSERT_EQ(replay.lapTimes.size(), 3u);
@@ -313,14 +316,18 @@ TEST_F(ReplayTest, ARaceLongerThanTheReserveKeepsItsStartAndSaysSo) {
   RaceRecorder recorder(host, *race, 300);
   const std::vector<std::uint8_t> level = testing::bytesOf(testing::openField().editorText());
   options.levelContents = level;
+  // Raced with the engine sound off (--no-sound), and played back so.
+  options.soundAtStart = false;
   EXPECT_EQ(runGame(kit, recorder, *race, options), 0);
   recorder.finish();
   EXPECT_TRUE(recorder.full());
   ASSERT_EQ(recorder.frames().size(), 300u);
   ASSERT_EQ(recorded.hashes.size(), 1000u);
 
+  EXPECT_TRUE(host.notes().empty());
   const Replay replay = recorder.replay(level, "test 1");
   EXPECT_FALSE(replay.complete);
+  EXPECT_FALSE(replay.soundAtStart);
   const std::vector<std::string> reports = keepRace(store, replay, "level1.lvl", raceEndNow());
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("reserve"), std::string::npos) << reports[0];
@@ -329,6 +336,7 @@ TEST_F(ReplayTest, ARaceLongerThanTheReserveKeepsItsStartAndSaysSo) {
   // The replay ends where the recording stopped.
   const Shown played = play(kept);
   EXPECT_EQ(played.status, 0);
+  EXPECT_EQ(played.notes, 0u);
   EXPECT_TRUE(played.hashes ==
               std::vector<std::uint64_t>(recorded.hashes.begin(), recorded.hashes.begin() + 300));
 }
