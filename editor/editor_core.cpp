@@ -419,8 +419,9 @@ std::string EditorCore::Levelffnen1Click(const std::optional<std::filesystem::pa
 
 std::string EditorCore::N2Click(const std::optional<std::filesystem::path>& chosen) {
   if (chosen) {
-    // The start-field rule shows in the fields even when the write fails; the
-    // file name and caption change only once the level is saved.
+    // The start-field rule shows in the fields once the layers are written,
+    // even when a later step fails; the file name and caption change only
+    // once the level is saved.
     if (std::string error = writeLevelFile(*chosen, kindLayer, rotationLayer, editText);
         !error.empty()) {
       return error;

@@ -116,7 +116,8 @@ class EditorCore {
   // the chosen path, or nothing when the dialog was cancelled, and shows a
   // returned message in its error box. A failed open or save leaves the map,
   // currentFileName and the caption as they were; a failed open leaves the
-  // start fields too, a save shows the start-field rule in them either way.
+  // start fields too, a save shows the start-field rule in them once it has
+  // written the layers, even when a later step fails.
   void N1Click();                                                                    // new level
   std::string Levelffnen1Click(const std::optional<std::filesystem::path>& chosen);  // open
   std::string N2Click(const std::optional<std::filesystem::path>& chosen);           // save

@@ -504,7 +504,8 @@ TEST_F(EditorFileTest, FailedOrCancelledFileCommandsChangeNothing) {
   }
   core.editText = {"3", "4", "5555"};
   EXPECT_EQ(core.N2Click(dir_ / "missing" / "x.lvl"), "File not found");
-  EXPECT_EQ(core.editText, (StartFields{"3", "4", "0"}));  // the rule shows all the same
+  // The file was never created, so the rule, a step of writing, never ran.
+  EXPECT_EQ(core.editText, (StartFields{"3", "4", "5555"}));
   EXPECT_EQ(core.currentFileName, saved.string());
   EXPECT_EQ(core.caption, caption);
 
