@@ -259,8 +259,14 @@ constexpr std::string_view kTemporaryEnd = ".tmp";
 std::string temporaryName(const std::string& target, long pid, unsigned n) {
   char suffix[48];
   std::snprintf(suffix, sizeof suffix, "%ld-%u", pid, n);
-  return "." + target.substr(0, 200) + std::string(kTemporaryTag) + suffix +
-         std::string(kTemporaryEnd);
+  // Appended piece by piece: GCC 12's release build warns (-Wrestrict) about a
+  // chain of '+' on a temporary string, wrongly.
+  std::string name(1, '.');
+  name.append(target, 0, 200);
+  name.append(kTemporaryTag);
+  name.append(suffix);
+  name.append(kTemporaryEnd);
+  return name;
 }
 
 // The process id in a name of ours, or 0 when the name is not one.
