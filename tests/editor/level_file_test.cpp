@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "tests/editor/child_process.h"
+#include "tests/child_process.h"
 
 namespace qv::editor {
 namespace {
@@ -330,7 +330,7 @@ std::string saveAsOrdinaryUser(const fs::path& path) {
   StartFields fields = {"1", "1", "0"};
   MapLayer layer{};
   if (::geteuid() != 0) return writeLevelFile(path, layer, layer, fields);
-  return testing::runInChild([&]() -> std::string {
+  return qv::testing::runInChild([&]() -> std::string {
            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "could not become nobody";
            return writeLevelFile(path, layer, layer, fields);
          })
@@ -424,7 +424,7 @@ TEST_F(LevelFileTest, OnlyPlainFilesAreOpenedAndNothingBlocks) {
   const std::vector<fs::path> special = makeSpecialFiles(dir_);
   ASSERT_EQ(special.size(), 8u);
   for (const fs::path& path : special) {
-    const testing::ChildResult result = testing::runInChild([&] {
+    const qv::testing::ChildResult result = qv::testing::runInChild([&] {
       LevelData data;
       data.kind = filled(9);
       const std::string message = readLevelFile(path, data);
@@ -449,7 +449,7 @@ TEST_F(LevelFileTest, ALevelLargerThanTheLimitIsInvalidInput) {
   }
   // A sparse file of a gigabyte: refused at once, not read through.
   fs::resize_file(dir_ / "big.lvl", std::uintmax_t{1} << 30);
-  const testing::ChildResult huge = testing::runInChild([&] {
+  const qv::testing::ChildResult huge = qv::testing::runInChild([&] {
     LevelData data;
     return readLevelFile(dir_ / "big.lvl", data);
   });
@@ -558,7 +558,7 @@ TEST_F(LevelFileTest, SaveFaultsKeepTheOldLevelAndLeaveNoLitter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     spit(path, old);
-    const testing::ChildResult result = testing::runInChild([&] {
+    const qv::testing::ChildResult result = qv::testing::runInChild([&] {
       fault::step = c.step;
       fault::act = c.act;
       fault::passes = c.passes;

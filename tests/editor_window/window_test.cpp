@@ -20,7 +20,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/editor/child_process.h"
+#include "tests/child_process.h"
 
 namespace qv::editor {
 namespace {
@@ -585,7 +585,7 @@ TEST_F(WindowTest, ATileSheetThatIsNoPlainFileCannotBeOpenedAndNothingBlocks) {
     names << link;
   }
   for (const QString& name : names) {
-    const testing::ChildResult result = testing::runInChild([&] {
+    const qv::testing::ChildResult result = qv::testing::runInChild([&] {
       Bitmap sheet;
       return loadTileSheet(name.startsWith('/') ? name : path(name), sheet);
     });
