@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "editor/level_file.h"
+#include "game/layout.h"
+#include "picture/layer.h"
 
 namespace qv::assets {
 
 // 256 entries of red, green, blue, each 0..63 (the layout of the game's palette).
-using Palette = std::array<std::uint8_t, 768>;
+using Palette = std::array<std::uint8_t, kPaletteBytes>;
 
 // An 8-bit picture: colour indices row by row, top row first.
 struct Image {
@@ -25,12 +27,12 @@ struct Image {
   std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// Colours the game relies on.
+// Colours the game relies on (game/layout.h).
 inline constexpr std::uint8_t kTransparent = 0;  // car and dashboard see-through
-inline constexpr std::uint8_t kNeedleShadow = 238;
-inline constexpr std::uint8_t kNeedle = 240;     // needles and the damage bar
-inline constexpr std::uint8_t kHudText = 243;    // lap, time and best time
-inline constexpr std::uint8_t kTitleText = 255;  // "V0.65a", "Drücke eine Taste"
+using game::kHudText;
+using game::kNeedle;
+using game::kNeedleShadow;
+using game::kTitleText;
 
 // The one palette of all three screens and the game sheet.
 const Palette& gamePalette();
@@ -44,11 +46,11 @@ struct Point {
 };
 Point tileOrigin(int kind);                  // kind 1..30
 Point carFrameOrigin(int stage, int frame);  // stage 1..5, frame 1..4
-inline constexpr int kTileSize = 32;
-inline constexpr int kCarSize = 22;
-inline constexpr Point kDashboardOrigin{242, 0};
-inline constexpr int kDashboardWidth = 78;
-inline constexpr int kDashboardHeight = 50;
+inline constexpr int kTileSize = game::kCellPixels;
+using game::kCarSize;
+inline constexpr Point kDashboardOrigin{game::kDashboardLeft, game::kDashboardTop};
+inline constexpr int kDashboardWidth = game::kDashboardRight - game::kDashboardLeft + 1;   // 78
+inline constexpr int kDashboardHeight = game::kDashboardBottom - game::kDashboardTop + 1;  // 50
 
 // Tile picture k of the sheet turned clockwise by (rotation - 1) quarter
 // turns, rotation 1..4, as 32 x 32 colour indices row by row.
@@ -57,9 +59,10 @@ std::array<std::uint8_t, 1024> turnedTile(const Image& sheet, int kind, int rota
 Image legalScreen();  // 320 x 200
 Image titleScreen();  // 320 x 200, with dark bands where the game prints
 
-// The first track: kinds 1..30 and rotations 1..4 (the editor's numbers) of
-// every cell, [X][Y] with X, Y 1..64, and the start values: the view's
-// top-left cell (the car stands on column + 5, row + 3) and the heading.
+// A track: kinds 1..30 and rotations 1..4 (the editor's numbers) of every
+// cell, [X][Y] with X, Y 1..64, and the start values: the view's top-left
+// cell (the car stands on column + game::kCarCellOffsetX, row +
+// game::kCarCellOffsetY) and the heading.
 struct Track {
   editor::MapLayer kind{};
   editor::MapLayer rotation{};
@@ -67,15 +70,28 @@ struct Track {
   int startRow = 0;
   int startHeading = 0;
 };
-Track rallyTrack();
 
-// The road's centre line as car cells (column, row) in driving order, one
-// cell apart (sideways or diagonally), from the start cell toward the first
-// checkpoint; after the last comes the first again.
+// A car cell (column, row).
 struct Waypoint {
   int x = 0;
   int y = 0;
 };
+
+// A track the game ships in dat/tracks/: its file name, its name for people,
+// the map, and the road's centre line as car cells in driving order, one cell
+// apart (sideways or diagonally), from the start cell toward the first
+// checkpoint; after the last comes the first again.
+struct ShippedTrack {
+  std::string file;  // "forest.lvl"
+  std::string name;  // "Forest"
+  Track track;
+  std::vector<Waypoint> waypoints;
+};
+// The first is the first track, which is also dat/level1.lvl.
+const std::vector<ShippedTrack>& shippedTracks();
+
+// The first track and its centre line.
+Track rallyTrack();
 std::vector<Waypoint> trackWaypoints();
 
 // Ground classes as the game applies them.
@@ -89,11 +105,22 @@ std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& pale
 inline constexpr int kSelectWidth = 30;
 inline constexpr int kSelectHeight = 100;
 
+// The map of a track as the editor's map view shows it: every cell the 5 x 5
+// tile of `sheet` (selectSheetRgb) for its kind and rotation, 320 x 320
+// red, green, blue bytes row by row.
+std::vector<std::uint8_t> mapPictureRgb(const Track& track, const std::vector<std::uint8_t>& sheet);
+inline constexpr int kMapPictureSize = 320;
+
 // A 24-bit BMP of red, green, blue bytes: bottom-up, rows padded to 4 bytes.
 std::vector<std::uint8_t> encodeBmp24(const std::vector<std::uint8_t>& rgb, int width, int height);
 
-// Writes dat/legal.dat, dat/title.dat, dat/qvrl2002.dat, dat/level1.lvl and
-// select.bmp under `runDir`. Returns "" on success, else what failed.
+// Writes dat/legal.dat, dat/title.dat, dat/qvrl2002.dat, dat/level1.lvl,
+// every shipped track into dat/tracks/ and select.bmp under `runDir`.
+// Returns "" on success, else what failed.
 std::string writeAll(const std::filesystem::path& runDir);
+
+// Writes the map picture of every shipped track as a 24-bit BMP into `dir`,
+// named after its file (forest.bmp, ...). Returns "" on success.
+std::string writeMapPictures(const std::filesystem::path& dir);
 
 }  // namespace qv::assets

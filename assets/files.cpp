@@ -23,6 +23,14 @@ std::string writePicture(const std::filesystem::path& path, const Image& image) 
   return writeBytes(path, bytes);
 }
 
+std::string writeTrack(const std::filesystem::path& path, const Track& t) {
+  editor::StartFields fields{std::to_string(t.startColumn), std::to_string(t.startRow),
+                             std::to_string(t.startHeading)};
+  if (auto e = editor::writeLevelFile(path, t.kind, t.rotation, fields); !e.empty())
+    return path.filename().string() + ": " + e;
+  return "";
+}
+
 }  // namespace
 
 std::string writeAll(const std::filesystem::path& runDir) {
@@ -37,12 +45,27 @@ std::string writeAll(const std::filesystem::path& runDir) {
                                                              kSelectWidth, kSelectHeight));
       !e.empty())
     return e;
-  Track t = rallyTrack();
-  editor::StartFields fields{std::to_string(t.startColumn), std::to_string(t.startRow),
-                             std::to_string(t.startHeading)};
-  if (auto e = editor::writeLevelFile(runDir / "dat" / "level1.lvl", t.kind, t.rotation, fields);
-      !e.empty())
-    return "level1.lvl: " + e;
+  const std::vector<ShippedTrack>& tracks = shippedTracks();
+  if (auto e = writeTrack(runDir / "dat" / "level1.lvl", tracks.front().track); !e.empty())
+    return e;
+  std::filesystem::create_directories(runDir / "dat" / "tracks", ec);
+  if (ec) return "cannot create " + (runDir / "dat" / "tracks").string() + ": " + ec.message();
+  for (const ShippedTrack& s : tracks)
+    if (auto e = writeTrack(runDir / "dat" / "tracks" / s.file, s.track); !e.empty()) return e;
+  return "";
+}
+
+std::string writeMapPictures(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return "cannot create " + dir.string() + ": " + ec.message();
+  const std::vector<std::uint8_t> sheet = selectSheetRgb(gameSheet(), gamePalette());
+  for (const ShippedTrack& s : shippedTracks()) {
+    const std::filesystem::path path =
+        dir / std::filesystem::path(s.file).replace_extension(".bmp");
+    const auto bmp = encodeBmp24(mapPictureRgb(s.track, sheet), kMapPictureSize, kMapPictureSize);
+    if (auto e = writeBytes(path, bmp); !e.empty()) return e;
+  }
   return "";
 }
 

@@ -6,7 +6,7 @@
 namespace qv::assets {
 namespace {
 
-constexpr int W = 320, H = 200;
+constexpr int W = kLayerWidth, H = kLayerHeight;
 
 Image blank() {
   return Image{W, H, std::vector<std::uint8_t>(W * H, kTransparent)};

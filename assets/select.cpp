@@ -1,14 +1,14 @@
 // The editor's tile sheet: every tile in its four rotations shrunk to 5 x 5
 // by area averaging, and the 24-bit BMP it is stored as.
 #include "assets/art.h"
+#include "kit/kit.h"
 
 namespace qv::assets {
 
 std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& palette) {
   std::vector<std::uint8_t> rgb(kSelectWidth * kSelectHeight * 3, 0);
   auto component = [&](std::uint8_t index, int ch) {
-    const int c = palette[static_cast<std::size_t>(index * 3 + ch)];
-    return (c << 2) | (c >> 4);  // 0..63 to 0..255
+    return kit::widenComponent(palette[static_cast<std::size_t>(index * 3 + ch)]);
   };
   // Output pixel p of 5 covers source span [6.4 p, 6.4 (p + 1)); in fifths of a
   // source pixel, source pixel i covers [5 i, 5 i + 5) and output p [32 p, 32 p + 32).
@@ -75,6 +75,25 @@ std::vector<std::uint8_t> encodeBmp24(const std::vector<std::uint8_t>& rgb, int 
     }
   }
   return out;
+}
+
+std::vector<std::uint8_t> mapPictureRgb(const Track& track,
+                                        const std::vector<std::uint8_t>& sheet) {
+  constexpr int kCell = 5, kSize = 64 * kCell;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kSize * kSize * 3), 0);
+  for (int y = 1; y <= 64; ++y)
+    for (int x = 1; x <= 64; ++x) {
+      // Tile `kind` in band `rotation` of the sheet, as the editor's map view shows it.
+      const int kind = track.kind[x][y], rotation = track.rotation[x][y];
+      const int ox = kCell * ((kind - 1) % 6), oy = 25 * (rotation - 1) + kCell * ((kind - 1) / 6);
+      for (int py = 0; py < kCell; ++py)
+        for (int px = 0; px < kCell; ++px)
+          for (int ch = 0; ch < 3; ++ch)
+            rgb[static_cast<std::size_t>(
+                (((y - 1) * kCell + py) * kSize + (x - 1) * kCell + px) * 3 + ch)] =
+                sheet[static_cast<std::size_t>(((oy + py) * kSelectWidth + ox + px) * 3 + ch)];
+    }
+  return rgb;
 }
 
 }  // namespace qv::assets

@@ -17,7 +17,7 @@ Point carFrameOrigin(int stage, int frame) {
 }
 
 Image gameSheet() {
-  Image sheet{320, 200, std::vector<std::uint8_t>(320 * 200, kTransparent)};
+  Image sheet{kLayerWidth, kLayerHeight, std::vector<std::uint8_t>(kLayerSize, kTransparent)};
   auto canvasAt = [&](int w, int h, std::vector<std::uint8_t>& scratch) {
     scratch.assign(static_cast<std::size_t>(w * h), kTransparent);
     return art::Canvas{w, h, scratch.data()};
@@ -28,7 +28,7 @@ Image gameSheet() {
       for (int x = 0; x < c.width; ++x) {
         const std::uint8_t v = c.get(x, y);
         if (skipTransparent && v == kTransparent) continue;
-        sheet.pixels[static_cast<std::size_t>((p.y + y) * 320 + p.x + x)] = v;
+        sheet.pixels[static_cast<std::size_t>((p.y + y) * kLayerWidth + p.x + x)] = v;
       }
   };
   for (int k = 1; k <= 30; ++k) {

@@ -1,8 +1,10 @@
-// The first track: a gravel rally stage round the map through the six
-// checkpoint areas, with an asphalt start straight, a ford, a farm inside the
-// loop, run-off sand and tyre walls outside the corners, and forest round it.
+// The shipped tracks, each a road round the map through the six checkpoint
+// areas with its lap line in the sixth, and the scenery that gives it its
+// character. The first is a gravel rally stage with an asphalt straight, a
+// ford, a farm inside the loop, run-off sand and tyre walls outside the
+// corners, and forest round it.
 //
-// The road is laid on the corners of the cells: a cell corner is road when it
+// Every road is laid on the corners of the cells: a cell corner is road when it
 // lies within 0.75 cells of the centre line, and each cell takes the road
 // tile that matches its four corners (full, edge, one corner, three corners).
 // The tiles' edges meet at the cell corners or edge midpoints, so neighbouring
@@ -10,20 +12,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <span>
 
 #include "assets/art.h"
+#include "game/checkpoints.h"
 #include "game/ground.h"
+#include "game/layout.h"
 
 namespace qv::assets {
 namespace {
 
-// Corners of the centre line, as car cells, in driving order from the start.
-constexpr Waypoint kCentreLine[] = {{40, 7},  {55, 7},  {58, 10}, {58, 18}, {53, 23}, {53, 28},
-                                    {58, 33}, {58, 43}, {55, 46}, {36, 46}, {32, 50}, {32, 55},
-                                    {29, 58}, {26, 58}, {22, 54}, {18, 54}, {14, 58}, {10, 58},
-                                    {7, 55},  {7, 44},  {13, 38}, {13, 30}, {7, 24},  {7, 7},
-                                    {12, 7},  {16, 11}, {22, 11}, {26, 7},  {40, 7}};
-constexpr int kCorners = sizeof(kCentreLine) / sizeof(kCentreLine[0]);
+// Corners of the first track's centre line, as car cells, in driving order
+// from its top straight; the last is the first again.
+constexpr Waypoint kRallyLine[] = {{40, 7},  {55, 7},  {58, 10}, {58, 18}, {53, 23}, {53, 28},
+                                   {58, 33}, {58, 43}, {55, 46}, {36, 46}, {32, 50}, {32, 55},
+                                   {29, 58}, {26, 58}, {22, 54}, {18, 54}, {14, 58}, {10, 58},
+                                   {7, 55},  {7, 44},  {13, 38}, {13, 30}, {7, 24},  {7, 7},
+                                   {12, 7},  {16, 11}, {22, 11}, {26, 7},  {40, 7}};
 
 // Kinds by what they show.
 enum Kind : std::uint8_t {
@@ -72,31 +78,56 @@ int rotationFor(int canonical, int mask) {
   return 0;
 }
 
-double segmentDistance(double px, double py, Waypoint a, Waypoint b, bool* diagonal) {
+double segmentDistance(double px, double py, Waypoint a, Waypoint b) {
   const double ax = a.x, ay = a.y, dx = b.x - a.x, dy = b.y - a.y;
   const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
   const double qx = ax + t * dx - px, qy = ay + t * dy - py;
-  if (diagonal) *diagonal = dx != 0 && dy != 0;
   return std::sqrt(qx * qx + qy * qy);
 }
 
-// Distance of a point (in car-cell coordinates) from the centre line.
-double lineDistance(double px, double py, bool* onDiagonal) {
-  double best = 1e9;
-  for (int i = 0; i + 1 < kCorners; ++i) {
-    bool diagonal = false;
-    const double d = segmentDistance(px, py, kCentreLine[i], kCentreLine[i + 1], &diagonal);
-    if (d < best) {
-      best = d;
-      if (onDiagonal) *onDiagonal = diagonal;
-    }
+using Line = std::span<const Waypoint>;
+
+// The segment of the line nearest a point (in car-cell coordinates), the
+// first of equally near ones: its start corner's index and the distance.
+struct Nearest {
+  std::size_t segment = 0;
+  double distance = 1e9;
+  // The segment's run across and down, in cells.
+  int across(Line line) const { return std::abs(line[segment + 1].x - line[segment].x); }
+  int down(Line line) const { return std::abs(line[segment + 1].y - line[segment].y); }
+};
+Nearest nearestSegment(Line line, double px, double py) {
+  Nearest n;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const double d = segmentDistance(px, py, line[i], line[i + 1]);
+    if (d < n.distance) n = {i, d};
   }
-  return best;
+  return n;
+}
+
+// Distance of a point from the centre line, and whether its nearest segment
+// runs diagonally.
+double lineDistance(Line line, double px, double py, bool* onDiagonal) {
+  const Nearest n = nearestSegment(line, px, py);
+  if (onDiagonal) *onDiagonal = n.across(line) != 0 && n.down(line) != 0;
+  return n.distance;
+}
+
+// Whether the line runs more across than up and down at the segment nearest (x, y).
+bool runsAcrossLine(Line line, int x, int y) {
+  const Nearest n = nearestSegment(line, x, y);
+  return n.across(line) > n.down(line);
 }
 
 struct Builder {
+  explicit Builder(Line centre) : line(centre) {
+    for (int y = 1; y <= 64; ++y)
+      for (int x = 1; x <= 64; ++x) set(x, y, kGrass);
+  }
+
+  Line line;
   Track t;
   // Road corners: corner (i, j) is the top-left corner of cell (i + 1, j + 1),
   // i, j 0..64; its car-cell position is (i + 0.5, j + 0.5).
@@ -121,9 +152,12 @@ struct Builder {
     return limit + 1;
   }
 
-  void layRoad() {
+  // The road band: every cell with a corner within 0.75 cells of the centre
+  // line, no cell with only two opposite road corners.
+  void layBand() {
     for (int j = 0; j <= 64; ++j)
-      for (int i = 0; i <= 64; ++i) corner[i][j] = lineDistance(i + 0.5, j + 0.5, nullptr) <= 0.75;
+      for (int i = 0; i <= 64; ++i)
+        corner[i][j] = lineDistance(line, i + 0.5, j + 0.5, nullptr) <= 0.75;
     // A cell with two opposite road corners only would have no tile: widen it.
     for (bool changed = true; changed;) {
       changed = false;
@@ -137,17 +171,28 @@ struct Builder {
         }
     }
     for (int y = 1; y <= 64; ++y)
+      for (int x = 1; x <= 64; ++x) band[x][y] = mask(x, y);
+  }
+
+  // A gravel road on the band: full cells of gravel, `ruts` and `potholes` of
+  // every 10 with ruts and potholes by the cell's roll; at its sides the edge,
+  // outer and inner pieces onto grass, or with `verges` false full cells too.
+  void layGravel(int ruts = 3, int potholes = 1, bool verges = true) {
+    layBand();
+    for (int y = 1; y <= 64; ++y)
       for (int x = 1; x <= 64; ++x) {
-        const int m = mask(x, y);
-        band[x][y] = m;
+        const int m = band[x][y];
         if (m == 0) continue;
         bool diagonal = false;
-        lineDistance(x, y, &diagonal);
-        const int bits = __builtin_popcount(static_cast<unsigned>(m));
+        lineDistance(line, x, y, &diagonal);
+        const int bits = verges ? __builtin_popcount(static_cast<unsigned>(m)) : 4;
         if (bits == 4) {
           // Ruts run along the road, so only where it runs straight up or across.
           const int r = art::roll(x, y, 7, 10);
-          const int k = r < 6 || (diagonal && r < 9) ? kGravel : r < 9 ? kRuts : kPotholes;
+          const int plain = 10 - ruts - potholes;
+          const int k = r < plain || (diagonal && r < 10 - potholes) ? kGravel
+                        : r < 10 - potholes                          ? kRuts
+                                                                     : kPotholes;
           set(x, y, k, runsAcross(x, y) ? 2 : 1);
         } else if (bits == 2) {
           set(x, y, kEdge, rotationFor(12, m));
@@ -162,29 +207,114 @@ struct Builder {
     return (corner[x - 1][y - 1] ? 1 : 0) | (corner[x][y - 1] ? 2 : 0) | (corner[x][y] ? 4 : 0) |
            (corner[x - 1][y] ? 8 : 0);
   }
-  // Whether the road through a full cell runs left-right (its ruts turned a quarter).
-  bool runsAcross(int x, int y) const {
-    double best = 1e9;
-    bool across = false;
-    for (int i = 0; i + 1 < kCorners; ++i) {
-      const double d = segmentDistance(x, y, kCentreLine[i], kCentreLine[i + 1], nullptr);
-      if (d < best) {
-        best = d;
-        across = std::abs(kCentreLine[i + 1].x - kCentreLine[i].x) >
-                 std::abs(kCentreLine[i + 1].y - kCentreLine[i].y);
-      }
-    }
-    return across;
+  // Whether the centre line's segment nearest (x, y) runs straight across or
+  // up and down for at least `length` cells.
+  bool besideAStraight(int x, int y, int length) const {
+    const Nearest n = nearestSegment(line, x, y);
+    const int across = n.across(line), down = n.down(line);
+    return (across == 0 || down == 0) && across + down >= length;
   }
 
-  // The start straight on row 7: asphalt down the middle between gravel
-  // shoulders, the start/finish line ahead of the start place, concrete walls.
-  void layStartStraight() {
+  // Whether the road through a full cell runs left-right (its ruts turned a quarter).
+  bool runsAcross(int x, int y) const { return runsAcrossLine(line, x, y); }
+
+  // An asphalt road on the band: asphalt has no edge pieces, so every band
+  // cell is full asphalt, with the centre dashes down the straights.
+  void layAsphalt() {
+    layBand();
+    for (int y = 1; y <= 64; ++y)
+      for (int x = 1; x <= 64; ++x)
+        if (band[x][y] != 0) set(x, y, kAsphalt, 1 + art::roll(x, y, 16, 4));
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      const Waypoint a = line[i], b = line[i + 1];
+      if (a.x != b.x && a.y != b.y) continue;
+      const int sx = (b.x > a.x) - (b.x < a.x), sy = (b.y > a.y) - (b.y < a.y);
+      int n = 0;
+      for (Waypoint p = a; p.x != b.x || p.y != b.y; p.x += sx, p.y += sy, ++n)
+        if (n >= 2 && n % 2 == 0 && std::abs(p.x - b.x) + std::abs(p.y - b.y) > 2)
+          set(p.x, p.y, kMarking, sx != 0 ? 2 : 1);
+    }
+  }
+
+  // The lap line where the game counts the laps: the road comes up column 7
+  // into the sixth checkpoint area, whose first row it meets is row 8. On
+  // gravel it is led in by two cells of asphalt.
+  void layLapLine(bool onGravel) {
+    set(7, 8, kStartLine, 1);
+    if (onGravel) {
+      set(7, 9, kAsphalt);
+      set(7, 10, kToAsphalt, 1);  // asphalt on the upper half
+    }
+  }
+
+  // The car just past the lap line, round the corner at (7, 7), facing right
+  // along the road toward the first checkpoint.
+  void startPastTheLapLine() {
+    t.startColumn = 8 - game::kCarCellOffsetX;
+    t.startRow = 7 - game::kCarCellOffsetY;
+    t.startHeading = 64;
+  }
+
+  // The lap line, the walls round the map (`wallKind` of x, y), the start:
+  // the track as shipped.
+  template <typename WallKind>
+  Track finish(bool onGravel, WallKind wallKind) {
+    layLapLine(onGravel);
+    closeWithWalls(wallKind);
+    startPastTheLapLine();
+    return t;
+  }
+
+  // Walls on every cell the car cannot reach (outside the car cells the view
+  // allows), so the car meets a wall before the map's edge.
+  template <typename WallKind>
+  void closeWithWalls(WallKind wallKind) {
+    for (int y = 1; y <= 64; ++y)
+      for (int x = 1; x <= 64; ++x) {
+        const bool outside = x <= game::kCarCellOffsetX || y <= game::kCarCellOffsetY ||
+                             x > game::kMaxViewCellX + game::kCarCellOffsetX ||
+                             y > game::kMaxViewCellY + game::kCarCellOffsetY;
+        if (outside && !isWallKind(kind(x, y)))
+          set(x, y, wallKind(x, y), 1 + art::roll(x, y, 17, 4));
+      }
+  }
+
+  // A river three cells wide along `course`: a ford where the road crosses.
+  void layRiver(Line course) {
+    for (int y = 1; y <= 64; ++y)
+      for (int x = 1; x <= 64; ++x) {
+        if (lineDistance(course, x, y, nullptr) > 1.2) continue;
+        if (onRoad(x, y))
+          set(x, y, kFord);
+        else
+          set(x, y, kRiver, runsAcrossLine(course, x, y) ? 2 : 1);
+      }
+  }
+
+  // Scenery on the grass left, by distance from the road and a noise field:
+  // `pick` gives the kind (kGrass to leave it) of cell (x, y) at road
+  // distance d (up to 4) with noise n 0..255.
+  template <typename Pick>
+  void layGround(std::uint32_t seed, Pick pick) {
+    for (int y = 1; y <= 64; ++y)
+      for (int x = 1; x <= 64; ++x) {
+        if (kind(x, y) != kGrass) continue;
+        const int d = roadDistance(x, y, 4);
+        const int n = art::smoothNoise(x * 8, y * 8, 40, 64, seed);
+        const int k = pick(x, y, d, n);
+        if (k != kGrass) set(x, y, k, 1 + art::roll(x, y, seed + 1, 4));
+      }
+  }
+
+  // ---- the first track's own pieces ----
+
+  // The top straight on row 7: asphalt down the middle between gravel
+  // shoulders, concrete walls.
+  void layTopStraight() {
     set(29, 7, kToAsphalt, 2);  // asphalt on the right half
     set(47, 7, kToAsphalt, 4);
     for (int x = 30; x <= 46; ++x) set(x, 7, x % 2 == 0 ? kMarking : kAsphalt, 2);
     for (int x = 39; x <= 41; ++x) set(x, 7, kAsphalt);
-    set(42, 7, kStartLine, 2);
     for (int x = 31; x <= 45; ++x) {
       set(x, 5, kConcrete, 2);
       set(x, 9, kConcrete, 2);
@@ -206,19 +336,19 @@ struct Builder {
           set(x, y, kRiver, 2);
   }
 
-  // Run-off at the outside of the main bends: sand next to the road, and at
-  // the fast ones a tyre wall behind it. A bend runs from centre-line corner
-  // `first` to corner `last`; its outside is away from the way it turns.
-  void layRunOff() {
-    struct Bend {
-      int first, last;
-      bool tyres;
-    };
-    constexpr Bend bends[] = {{1, 2, true},   {7, 8, true},   {9, 10, false}, {11, 12, false},
-                              {17, 18, true}, {23, 23, true}, {3, 3, false},  {13, 13, false}};
+  // Run-off at the outside of bends: `inner` next to the road, and at the
+  // fast ones `outer` behind it. A bend runs from centre-line corner `first`
+  // to corner `last`; its outside is away from the way it turns.
+  struct Bend {
+    int first, last;
+    bool outer;
+  };
+  void layRunOff(std::span<const Bend> bends, int inner = kSand, int outer = kTyres) {
+    const int n = static_cast<int>(line.size()) - 1;  // the last corner is the first again
+    const auto cornerAt = [&](int i) { return line[static_cast<std::size_t>((i % n + n) % n)]; };
     for (const Bend& bend : bends) {
-      const Waypoint a = kCentreLine[bend.first - 1], v1 = kCentreLine[bend.first],
-                     v2 = kCentreLine[bend.last], b = kCentreLine[bend.last + 1];
+      const Waypoint a = cornerAt(bend.first - 1), v1 = cornerAt(bend.first),
+                     v2 = cornerAt(bend.last), b = cornerAt(bend.last + 1);
       const double inx = v1.x - a.x, iny = v1.y - a.y, outx = b.x - v2.x, outy = b.y - v2.y;
       const double li = std::hypot(inx, iny), lo = std::hypot(outx, outy);
       double ox = inx / li - outx / lo, oy = iny / li - outy / lo;  // toward the outside
@@ -233,9 +363,9 @@ struct Builder {
           const double along = rx * ox + ry * oy, across = std::abs(rx * oy - ry * ox);
           if (along < 1.0 || across > 3.5 + along * 0.5) continue;
           const int d = roadDistance(x, y, 3);
-          if (d == 1 && kind(x, y) == kGrass) set(x, y, kSand, 1 + art::roll(x, y, 3, 4));
-          if (d == 2 && bend.tyres && kind(x, y) == kGrass)
-            set(x, y, kTyres, 1 + art::roll(x, y, 4, 4));
+          if (d == 1 && kind(x, y) == kGrass) set(x, y, inner, 1 + art::roll(x, y, 3, 4));
+          if (d == 2 && bend.outer && kind(x, y) == kGrass)
+            set(x, y, outer, 1 + art::roll(x, y, 4, 4));
         }
     }
   }
@@ -310,6 +440,160 @@ struct Builder {
   }
 };
 
+// ---- the tracks ----
+
+// The first track: the rally stage round the farm.
+Track buildRally() {
+  Builder b(kRallyLine);
+  b.layGravel();
+  b.layTopStraight();
+  b.layWater();
+  constexpr Builder::Bend bends[] = {{1, 2, true},    {7, 8, true},   {9, 10, false},
+                                     {11, 12, false}, {17, 18, true}, {23, 23, true},
+                                     {3, 3, false},   {13, 13, false}};
+  b.layRunOff(bends);
+  b.layFarm();
+  b.layScenery();
+  return b.finish(true, [](int, int) { return kForest; });
+}
+
+// A fast tarmac circuit: wide asphalt with centre dashes, a chicane on the
+// start straight and an infield loop, sand and tyre walls outside the bends,
+// red and white concrete barriers along the straights, grandstands.
+constexpr Waypoint kCircuitLine[] = {
+    {8, 7},   {20, 7},  {23, 10}, {27, 10}, {30, 7},  {54, 7},  {58, 11}, {58, 18}, {55, 21},
+    {47, 21}, {44, 24}, {44, 27}, {47, 30}, {55, 30}, {58, 33}, {58, 42}, {54, 46}, {36, 46},
+    {32, 50}, {32, 55}, {29, 58}, {10, 58}, {7, 55},  {7, 50},  {12, 45}, {20, 45}, {24, 41},
+    {24, 32}, {20, 28}, {10, 28}, {7, 25},  {7, 7},   {8, 7}};
+
+Track buildCircuit() {
+  Builder b(kCircuitLine);
+  b.layAsphalt();
+  // Every corner of the line is a bend with sand and tyres outside it.
+  std::vector<Builder::Bend> bends;
+  for (int i = 1; i + 1 < static_cast<int>(std::size(kCircuitLine)); ++i)
+    bends.push_back({i, i, true});
+  b.layRunOff(bends);
+  // Barriers two cells off the long straights where no run-off lies.
+  b.layGround(21, [&](int x, int y, int d, int n) {
+    if (d == 2 && b.besideAStraight(x, y, 8)) return int{kConcrete};
+    if (d >= 3 && n > 190) return int{kForest};
+    if (d >= 2 && n < 50) return int{kMeadow};
+    if (d >= 2 && art::roll(x, y, 22, 12) == 0) return int{kBushes};
+    return int{kGrass};
+  });
+  // The barriers' stripes run along the road.
+  for (int y = 1; y <= 64; ++y)
+    for (int x = 1; x <= 64; ++x)
+      if (b.kind(x, y) == kConcrete) b.set(x, y, kConcrete, b.runsAcross(x, y) ? 2 : 1);
+  // Grandstands inside the start straight and the far straight.
+  for (int x = 34; x <= 46; ++x) b.set(x, 11, kRoof, 1);
+  for (int x = 12; x <= 22; ++x) b.set(x, 54, kRoof, 3);
+  return b.finish(false, [](int, int) { return kForest; });
+}
+
+// A narrow forest stage: a twisting gravel road with ruts, bushes beside it
+// and the trees close on both sides, clearings of meadow here and there.
+constexpr Waypoint kForestLine[] = {
+    {8, 7},   {13, 7},  {16, 10}, {19, 10}, {22, 7},  {30, 7},  {33, 10}, {37, 10}, {40, 7},
+    {54, 7},  {58, 11}, {58, 15}, {53, 20}, {53, 26}, {58, 31}, {58, 42}, {54, 46}, {36, 46},
+    {32, 50}, {32, 55}, {28, 59}, {24, 59}, {20, 55}, {16, 55}, {13, 58}, {10, 58}, {7, 55},
+    {7, 47},  {14, 40}, {14, 33}, {8, 27},  {8, 22},  {13, 17}, {7, 12},  {7, 7},   {8, 7}};
+
+Track buildForest() {
+  Builder b(kForestLine);
+  b.layGravel(5, 1);
+  b.layGround(31, [](int x, int y, int d, int n) {
+    if (d >= 3 && n < 40) return int{kMeadow};  // a clearing
+    if (d >= 2) return int{art::roll(x, y, 32, 9) == 0 ? kRocks : kForest};
+    if (d == 1 && art::roll(x, y, 33, 3) != 0) return int{kBushes};
+    return int{kGrass};
+  });
+  return b.finish(true, [](int, int) { return kForest; });
+}
+
+// Farm and river: a gravel road through fields and farmyards, across the
+// river at two fords, one on either side of the map.
+constexpr Waypoint kRiverLine[] = {{8, 7},   {22, 7},  {26, 11}, {32, 11}, {36, 7},  {54, 7},
+                                   {58, 11}, {58, 22}, {54, 26}, {54, 34}, {58, 38}, {58, 42},
+                                   {54, 46}, {36, 46}, {32, 50}, {32, 55}, {29, 58}, {10, 58},
+                                   {7, 55},  {7, 7},   {8, 7}};
+constexpr Waypoint kRiverCourse[] = {{1, 31}, {20, 31}, {30, 35}, {44, 33}, {64, 31}};
+
+Track buildRiver() {
+  Builder b(kRiverLine);
+  b.layGravel(4, 1);
+  b.layRiver(kRiverCourse);
+  // Fields in strips, farmyards with barns, bales and muddy ground.
+  const Waypoint roofs[] = {{20, 18}, {21, 18}, {22, 18}, {40, 20}, {40, 21},
+                            {18, 42}, {19, 42}, {44, 40}, {45, 40}, {46, 40}};
+  for (auto p : roofs) b.set(p.x, p.y, kRoof, 1 + art::roll(p.x, p.y, 41, 2) * 2);
+  const Waypoint bales[] = {{24, 20}, {25, 20}, {42, 24}, {42, 25}, {22, 44}, {48, 42}};
+  for (auto p : bales) b.set(p.x, p.y, kBales, 1 + art::roll(p.x, p.y, 42, 2));
+  for (int x = 14; x <= 46; ++x) b.set(x, 16, x == 30 ? kTrackCross : kTrackStraight, 2);
+  for (int y = 17; y <= 27; ++y) b.set(30, y, kTrackStraight, 1);
+  b.set(30, 28, kTrackBend, 1);
+  for (int x = 14; x <= 44; ++x)
+    if (b.kind(x, 40) == kGrass) b.set(x, 40, kTrackStraight, 2);
+  b.set(30, 40, kTrackTee, 4);
+  for (int y = 37; y <= 39; ++y) b.set(30, y, kTrackStraight, 1);
+  b.layGround(43, [](int x, int y, int d, int n) {
+    if (d >= 2 && (x / 5 + y / 7) % 3 == 0) return int{kMeadow};
+    if (d >= 2 && n > 180) return int{kMud};
+    if (d >= 3 && n < 30) return int{kForest};
+    if (d >= 2 && art::roll(x, y, 44, 10) == 0) return int{kBushes};
+    return int{kGrass};
+  });
+  return b.finish(true, [](int, int y) { return (y >= 29 && y <= 33) ? kRiver : kForest; });
+}
+
+// Sand and rock: a potholed gravel road over open sand between boulders and
+// rock outcrops, scrub here and there.
+constexpr Waypoint kDesertLine[] = {
+    {8, 7},   {18, 7},  {24, 13}, {32, 13}, {38, 7},  {54, 7},  {58, 11}, {58, 18}, {51, 25},
+    {51, 31}, {58, 38}, {58, 42}, {54, 46}, {36, 46}, {32, 50}, {32, 55}, {28, 59}, {18, 59},
+    {14, 55}, {10, 58}, {7, 55},  {7, 42},  {15, 34}, {15, 24}, {7, 16},  {7, 7},   {8, 7}};
+
+Track buildDesert() {
+  Builder b(kDesertLine);
+  b.layGravel(1, 3, false);  // no grass verges on the sand
+  b.layGround(51, [](int x, int y, int d, int n) {
+    if (d >= 2 && n > 185) return int{kRocks};  // an outcrop
+    if (d >= 2 && art::roll(x, y, 52, 11) == 0) return int{kRocks};
+    if (d >= 1 && art::roll(x, y, 53, 9) == 0) return int{kBushes};
+    return int{kSand};
+  });
+  return b.finish(true, [](int, int) { return kRocks; });
+}
+
+// The road's centre line as car cells one step apart, from the start cell
+// round to the cell before it.
+std::vector<Waypoint> waypointsOf(Line line, const Track& t) {
+  std::vector<Waypoint> out;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const Waypoint a = line[i], b = line[i + 1];
+    const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    for (int k = 0; k < steps; ++k) {
+      // The nearest cell to the line, at most one step from the one before.
+      const auto along = [&](int from, int to) {
+        return from + static_cast<int>(std::lround(static_cast<double>((to - from) * k) / steps));
+      };
+      out.push_back({along(a.x, b.x), along(a.y, b.y)});
+    }
+  }
+  const Waypoint start{t.startColumn + game::kCarCellOffsetX, t.startRow + game::kCarCellOffsetY};
+  const auto at = std::find_if(out.begin(), out.end(),
+                               [&](Waypoint p) { return p.x == start.x && p.y == start.y; });
+  std::rotate(out.begin(), at == out.end() ? out.begin() : at, out.end());
+  return out;
+}
+
+ShippedTrack shipped(const char* file, const char* name, Track (*build)(), Line line) {
+  ShippedTrack s{file, name, build(), {}};
+  s.waypoints = waypointsOf(line, s.track);
+  return s;
+}
+
 }  // namespace
 
 bool isWallKind(int kind) {
@@ -321,31 +605,23 @@ bool isRoadKind(int kind) {
   return kind >= 1 && kind <= 30 && !game::isWallKind(k) && !game::isRoughKind(k);
 }
 
+const std::vector<ShippedTrack>& shippedTracks() {
+  static const std::vector<ShippedTrack> tracks = {
+      shipped("rally.lvl", "Rally", buildRally, kRallyLine),
+      shipped("circuit.lvl", "Circuit", buildCircuit, kCircuitLine),
+      shipped("forest.lvl", "Forest", buildForest, kForestLine),
+      shipped("river.lvl", "Farm and river", buildRiver, kRiverLine),
+      shipped("desert.lvl", "Desert", buildDesert, kDesertLine),
+  };
+  return tracks;
+}
+
 Track rallyTrack() {
-  Builder b;
-  for (int y = 1; y <= 64; ++y)
-    for (int x = 1; x <= 64; ++x) b.set(x, y, kGrass);
-  b.layRoad();
-  b.layStartStraight();
-  b.layWater();
-  b.layRunOff();
-  b.layFarm();
-  b.layScenery();
-  // Start: car on (40, 7) facing right, the view's top-left cell five left and three up.
-  b.t.startColumn = 40 - 5;
-  b.t.startRow = 7 - 3;
-  b.t.startHeading = 64;
-  return b.t;
+  return shippedTracks().front().track;
 }
 
 std::vector<Waypoint> trackWaypoints() {
-  std::vector<Waypoint> out;
-  for (int i = 0; i + 1 < kCorners; ++i) {
-    const Waypoint a = kCentreLine[i], b = kCentreLine[i + 1];
-    const int sx = (b.x > a.x) - (b.x < a.x), sy = (b.y > a.y) - (b.y < a.y);
-    for (Waypoint p = a; p.x != b.x || p.y != b.y; p.x += sx, p.y += sy) out.push_back(p);
-  }
-  return out;  // the last centre-line corner is the start again: the loop closes there
+  return shippedTracks().front().waypoints;
 }
 
 }  // namespace qv::assets

@@ -14,8 +14,8 @@ namespace {
 using qv::pc::VirtualHost;
 
 void BM_VirtualLegalScreen(benchmark::State& state) {
-  std::vector<std::uint8_t> pixels(qv::pc::kScreenBytes, 3);
-  std::array<std::uint8_t, qv::pc::kPaletteBytes> palette{};
+  std::vector<std::uint8_t> pixels(qv::kLayerSize, 3);
+  std::array<std::uint8_t, qv::kPaletteBytes> palette{};
   for (auto _ : state) {
     VirtualHost host;
     host.attachScreen({pixels.data(), palette.data()});
@@ -32,8 +32,8 @@ void BM_VirtualLegalScreen(benchmark::State& state) {
 BENCHMARK(BM_VirtualLegalScreen)->Unit(benchmark::kMillisecond);
 
 void BM_VirtualRaceFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> pixels(qv::pc::kScreenBytes, 3);
-  std::array<std::uint8_t, qv::pc::kPaletteBytes> palette{};
+  std::vector<std::uint8_t> pixels(qv::kLayerSize, 3);
+  std::array<std::uint8_t, qv::kPaletteBytes> palette{};
   VirtualHost host;
   host.attachScreen({pixels.data(), palette.data()});
   std::uint8_t n = 0;

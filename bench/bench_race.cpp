@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "game/autopilot.h"
 #include "game/flow.h"
 #include "game/race.h"
 #include "game/stages.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
+#include "tests/support/autopilot.h"
 
 namespace qv::game {
 namespace {

@@ -6,8 +6,6 @@ namespace qv::editor {
 
 namespace {
 
-constexpr int kCells = 64;
-constexpr int kTile = 5;
 constexpr int kSheetWidth = 30;
 constexpr int kSheetHeight = 100;
 constexpr int kBandHeight = 25;
@@ -16,52 +14,56 @@ constexpr std::array<const char*, 5> kRotationNames = {"", "0°", "90°", "180°
 // A pixel position inside a control to the cell under it: divided by the
 // tile size, truncated toward zero, plus 1.
 int cellOf(int pixel) {
-  return pixel / kTile + 1;
+  return pixel / kTilePixels + 1;
 }
 
-std::uint8_t clampCell(int value, int last) {
-  return static_cast<std::uint8_t>(std::clamp(value, 1, last));
+int clampCell(int value, int last) {
+  return std::clamp(value, 1, last);
 }
 
 void fill(MapLayer& layer, std::uint8_t value) {
-  for (int x = 1; x <= kCells; ++x) {
-    for (int y = 1; y <= kCells; ++y) layer[x][y] = value;
+  for (int x = 1; x <= kMapCells; ++x) {
+    for (int y = 1; y <= kMapCells; ++y) layer[x][y] = value;
   }
+}
+
+Label rotationLabel(int rotation) {
+  return static_cast<Label>(static_cast<int>(Label::Rotation1) + rotation - 1);
 }
 
 }  // namespace
 
-EditorCore::EditorCore() : Image1(320, 320), Image2(kSheetWidth, kSheetHeight) {
+EditorCore::EditorCore()
+    : mapPicture_(kMapPixels, kMapPixels), palettePicture_(kSheetWidth, kSheetHeight) {
   // The map holds a fresh level from the start, so that even a window whose
   // tile sheet failed to load saves a level the game can read.
-  fill(kindLayer, 1);
-  fill(rotationLayer, 1);
-  labelText = {"",
-               "Cursor X: 1",
-               "Cursor Y: 1",
-               "Current X: -",
-               "Current Y: -",
-               "Hoch",
-               "Runter",
-               "Links",
-               "Rechts",
-               "Zeichne",
-               "Player X:",
-               "Player Y:",
-               "Player R:",
-               "> 0°",
-               "90°",
-               "180°",
-               "270°",
-               "> Cursor-Modus",
-               "Auswahl1: 1 - 1",
-               "Auswahl2: 64 - 64",
-               "> Untergrund vernichten",
-               "Untergrund verschieben"};
+  fill(kindLayer_, 1);
+  fill(rotationLayer_, 1);
+  labelText_ = {"Cursor X: 1",
+                "Cursor Y: 1",
+                "Current X: -",
+                "Current Y: -",
+                "Hoch",
+                "Runter",
+                "Links",
+                "Rechts",
+                "Zeichne",
+                "Player X:",
+                "Player Y:",
+                "Player R:",
+                "> 0°",
+                "90°",
+                "180°",
+                "270°",
+                "> Cursor-Modus",
+                "Auswahl1: 1 - 1",
+                "Auswahl2: 64 - 64",
+                "> Untergrund vernichten",
+                "Untergrund verschieben"};
   setCaption();
 }
 
-std::string EditorCore::FormCreate(const Bitmap& sheet) {
+std::string EditorCore::start(const Bitmap& sheet) {
   if (sheet.width < kSheetWidth || sheet.height < kSheetHeight ||
       sheet.pixels.size() != static_cast<std::size_t>(sheet.width) * sheet.height) {
     return kSheetNotValid;
@@ -69,179 +71,216 @@ std::string EditorCore::FormCreate(const Bitmap& sheet) {
   // The palette picture is the sheet itself; of a larger one only the
   // top-left 30 x 100 pixels are taken.
   for (int y = 0; y < kSheetHeight; ++y) {
-    for (int x = 0; x < kSheetWidth; ++x) Image2.set(x, y, sheet.at(x, y));
+    for (int x = 0; x < kSheetWidth; ++x) palettePicture_.set(x, y, sheet.at(x, y));
   }
-  shiftMode = 1;
-  editMode = 1;
-  selection1X = selection1Y = 1;
-  selection2X = selection2Y = kCells;
-  currentRotation = 1;
+  shiftMode_ = ShiftMode::DestroyGround;
+  editMode_ = EditMode::Cursor;
+  selection1X_ = selection1Y_ = 1;
+  selection2X_ = selection2Y_ = kMapCells;
+  currentRotation_ = 1;
   for (int r = 1; r <= 4; ++r) {
-    for (int w = 1; w <= 5; ++w) {
-      for (int c = 1; c <= 6; ++c) {
-        for (int px = 1; px <= kTile; ++px) {
-          for (int py = 1; py <= kTile; ++py) {
-            tileTable[r][(w - 1) * 6 + c][px][py] = Image2.at(
-                kTile * (c - 1) + px - 1, kBandHeight * (r - 1) + kTile * (w - 1) + py - 1);
+    for (int w = 1; w <= kPaletteRows; ++w) {
+      for (int c = 1; c <= kPaletteColumns; ++c) {
+        for (int px = 1; px <= kTilePixels; ++px) {
+          for (int py = 1; py <= kTilePixels; ++py) {
+            tileTable_[r][(w - 1) * kPaletteColumns + c][px][py] =
+                palettePicture_.at(kTilePixels * (c - 1) + px - 1,
+                                   kBandHeight * (r - 1) + kTilePixels * (w - 1) + py - 1);
           }
         }
       }
     }
   }
-  image2Height = kBandHeight;
-  fill(kindLayer, 1);
-  fill(rotationLayer, 1);
-  mapCursorX = mapCursorY = 1;
-  paletteCursorX = paletteCursorY = 1;
+  paletteHeight_ = kBandHeight;
+  fill(kindLayer_, 1);
+  fill(rotationLayer_, 1);
+  mapCursorX_ = mapCursorY_ = 1;
+  paletteCursorX_ = paletteCursorY_ = 1;
   started_ = true;
   placePaletteMark();
-  shiftKeyDown = false;
-  currentFileName = kDefaultFileName;
-  RedrawMap();
+  shiftKeyDown_ = false;
+  currentFileName_ = kDefaultFileName;
+  drawMap();
   return "";
 }
 
-void EditorCore::DrawCell(Target target, int x, int y, int kind, int rotation) {
-  Bitmap& picture = target == Target::Map ? Image1 : Image2;
+void EditorCore::drawCell(Target target, int x, int y, int kind, int rotation) {
+  Bitmap& picture = target == Target::Map ? mapPicture_ : palettePicture_;
   const bool known = kind >= 1 && kind <= 30 && rotation >= 1 && rotation <= 4;
-  for (int px = 1; px <= kTile; ++px) {
-    for (int py = 1; py <= kTile; ++py) {
+  for (int px = 1; px <= kTilePixels; ++px) {
+    for (int py = 1; py <= kTilePixels; ++py) {
       // No tile exists for such a cell: a checker shows it plainly.
-      const std::uint32_t colour = known           ? tileTable[rotation][kind][px][py]
+      const std::uint32_t colour = known           ? tileTable_[rotation][kind][px][py]
                                    : (px + py) % 2 ? kUnknownTileDark
                                                    : kUnknownTileColour;
-      picture.set(kTile * (x - 1) + px - 1, kTile * (y - 1) + py - 1, colour);
+      picture.set(kTilePixels * (x - 1) + px - 1, kTilePixels * (y - 1) + py - 1, colour);
     }
   }
 }
 
-void EditorCore::RedrawMap() {
+void EditorCore::drawMapCell(int x, int y) {
+  drawCell(Target::Map, x, y, kindLayer_[x][y], rotationLayer_[x][y]);
+}
+
+void EditorCore::drawMap() {
   if (!started_) return;
-  for (int x = 1; x <= kCells; ++x) {
-    for (int y = 1; y <= kCells; ++y)
-      DrawCell(Target::Map, x, y, kindLayer[x][y], rotationLayer[x][y]);
+  for (int x = 1; x <= kMapCells; ++x) {
+    for (int y = 1; y <= kMapCells; ++y) drawMapCell(x, y);
   }
   placeMapMark();
   setCaption();
 }
 
-void EditorCore::RedrawPalette(int rotation) {
+void EditorCore::redrawPalette(int rotation) {
   if (!started_) return;
-  for (int c = 1; c <= 6; ++c) {
-    for (int w = 1; w <= 5; ++w) DrawCell(Target::Palette, c, w, (w - 1) * 6 + c, rotation);
+  for (int c = 1; c <= kPaletteColumns; ++c) {
+    for (int w = 1; w <= kPaletteRows; ++w)
+      drawCell(Target::Palette, c, w, (w - 1) * kPaletteColumns + c, rotation);
   }
 }
 
 void EditorCore::placeMapMark() {
-  Image1.set(kTile * (mapCursorX - 1) + 1, kTile * (mapCursorY - 1) + 1, kMarkColour);
+  mapPicture_.set(kTilePixels * (mapCursorX_ - 1) + 1, kTilePixels * (mapCursorY_ - 1) + 1,
+                  kMarkColour);
 }
 
 void EditorCore::removeMapMark() {
-  DrawCell(Target::Map, mapCursorX, mapCursorY, kindLayer[mapCursorX][mapCursorY],
-           rotationLayer[mapCursorX][mapCursorY]);
+  drawMapCell(mapCursorX_, mapCursorY_);
 }
 
 void EditorCore::placePaletteMark() {
-  const int x = kTile * (paletteCursorX - 1) + 1;
-  const int y = kTile * (paletteCursorY - 1) + 1;
-  markColour = Image2.at(x, y);
-  Image2.set(x, y, kMarkColour);
+  const int x = kTilePixels * (paletteCursorX_ - 1) + 1;
+  const int y = kTilePixels * (paletteCursorY_ - 1) + 1;
+  markColour_ = palettePicture_.at(x, y);
+  palettePicture_.set(x, y, kMarkColour);
 }
 
 void EditorCore::removePaletteMark() {
-  Image2.set(kTile * (paletteCursorX - 1) + 1, kTile * (paletteCursorY - 1) + 1, markColour);
+  palettePicture_.set(kTilePixels * (paletteCursorX_ - 1) + 1,
+                      kTilePixels * (paletteCursorY_ - 1) + 1, markColour_);
 }
 
 void EditorCore::setCaption() {
-  caption = std::string(kCaptionPrefix) + currentFileName;
+  caption_ = std::string(kCaptionPrefix) + currentFileName_;
 }
 
 void EditorCore::setCursorLabels() {
-  labelText[1] = "Cursor X: " + std::to_string(mapCursorX);
-  labelText[2] = "Cursor Y: " + std::to_string(mapCursorY);
+  labelText(Label::CursorX) = "Cursor X: " + std::to_string(mapCursorX_);
+  labelText(Label::CursorY) = "Cursor Y: " + std::to_string(mapCursorY_);
 }
 
 void EditorCore::setRotationLabels() {
   for (int r = 1; r <= 4; ++r) {
-    labelText[12 + r] = std::string(r == currentRotation ? "> " : "") + kRotationNames[r];
+    labelText(rotationLabel(r)) =
+        std::string(r == currentRotation_ ? "> " : "") + kRotationNames[r];
   }
 }
 
 void EditorCore::setModeLabels(const char* separator) {
-  labelText[17] = editMode == 1 ? "> Cursor-Modus" : "Cursor-Modus";
-  labelText[18] = std::string(editMode == 2 ? "> " : "") + "Auswahl1" + separator +
-                  std::to_string(selection1X) + " - " + std::to_string(selection1Y);
-  labelText[19] = std::string(editMode == 3 ? "> " : "") + "Auswahl2" + separator +
-                  std::to_string(selection2X) + " - " + std::to_string(selection2Y);
+  labelText(Label::CursorMode) = editMode_ == EditMode::Cursor ? "> Cursor-Modus" : "Cursor-Modus";
+  labelText(Label::Corner1) = std::string(editMode_ == EditMode::Corner1 ? "> " : "") + "Auswahl1" +
+                              separator + std::to_string(selection1X_) + " - " +
+                              std::to_string(selection1Y_);
+  labelText(Label::Corner2) = std::string(editMode_ == EditMode::Corner2 ? "> " : "") + "Auswahl2" +
+                              separator + std::to_string(selection2X_) + " - " +
+                              std::to_string(selection2Y_);
 }
 
-void EditorCore::Image1MouseDown(MouseButton /*button*/, int x, int y) {
+void EditorCore::setShiftModeLabels() {
+  const bool destroy = shiftMode_ == ShiftMode::DestroyGround;
+  labelText(Label::DestroyGround) = destroy ? "> Untergrund vernichten" : "Untergrund vernichten";
+  labelText(Label::MoveGround) = destroy ? "Untergrund verschieben" : "> Untergrund verschieben";
+}
+
+void EditorCore::clickMap(int x, int y) {
   if (!started_) return;
   // The control only reports presses inside the view; a position outside it
   // is kept to the map's edge all the same.
-  const std::uint8_t cellX = clampCell(cellOf(x), kCells);
-  const std::uint8_t cellY = clampCell(cellOf(y), kCells);
-  if (editMode == 1) {
+  const int cellX = clampCell(cellOf(x), kMapCells);
+  const int cellY = clampCell(cellOf(y), kMapCells);
+  // The tests run in this order, each on the mode as it is then, so a click
+  // that sets a corner does not also move the map cursor.
+  if (editMode_ == EditMode::Cursor) {
     removeMapMark();
-    mapCursorX = cellX;
-    mapCursorY = cellY;
+    mapCursorX_ = cellX;
+    mapCursorY_ = cellY;
     setCursorLabels();
     placeMapMark();
   }
-  if (editMode == 2 && cellX < selection2X && cellY < selection2Y) {
-    selection1X = cellX;
-    selection1Y = cellY;
-    editMode = 1;
+  if (editMode_ == EditMode::Corner1 && cellX < selection2X_ && cellY < selection2Y_) {
+    selection1X_ = cellX;
+    selection1Y_ = cellY;
+    editMode_ = EditMode::Cursor;
     setModeLabels();
   }
-  if (editMode == 3 && cellX > selection1X && cellY > selection1Y) {
-    selection2X = cellX;
-    selection2Y = cellY;
-    editMode = 1;
+  if (editMode_ == EditMode::Corner2 && cellX > selection1X_ && cellY > selection1Y_) {
+    selection2X_ = cellX;
+    selection2Y_ = cellY;
+    editMode_ = EditMode::Cursor;
     setModeLabels();
   }
 }
 
-void EditorCore::Image1MouseMove(int x, int y) {
+void EditorCore::hoverMap(int x, int y) {
   // Not clamped: a drag beyond the view shows 0, negative or > 64.
-  labelText[3] = "Current X: " + std::to_string(cellOf(x));
-  labelText[4] = "Current Y: " + std::to_string(cellOf(y));
+  labelText(Label::CurrentX) = "Current X: " + std::to_string(cellOf(x));
+  labelText(Label::CurrentY) = "Current Y: " + std::to_string(cellOf(y));
 }
 
-void EditorCore::Image2MouseDown(MouseButton button, int x, int y) {
+void EditorCore::clickPalette(MouseButton button, int x, int y) {
   if (!started_ || button == MouseButton::Middle) return;
-  removePaletteMark();
   // A position outside the 6 x 5 palette cells is kept to its edge, so the
   // cursor always names one of the 30 kinds.
-  paletteCursorX = clampCell(cellOf(x), 6);
-  paletteCursorY = clampCell(cellOf(y), 5);
-  const auto kind = static_cast<std::uint8_t>(paletteKind());
-  if (button == MouseButton::Left) {
-    kindLayer[mapCursorX][mapCursorY] = kind;
-    rotationLayer[mapCursorX][mapCursorY] = currentRotation;
-    DrawCell(Target::Map, mapCursorX, mapCursorY, kind, currentRotation);
-  } else {
-    for (int cx = selection1X; cx <= selection2X; ++cx) {
-      for (int cy = selection1Y; cy <= selection2Y; ++cy) {
-        kindLayer[cx][cy] = kind;
-        rotationLayer[cx][cy] = currentRotation;
-        DrawCell(Target::Map, cx, cy, kind, currentRotation);
-      }
-    }
-  }
-  placeMapMark();
+  choosePaletteCell(cellOf(x), cellOf(y));
+  button == MouseButton::Left ? placeTile() : fillSelection();
+}
+
+void EditorCore::choosePaletteCell(int column, int row) {
+  if (!started_) return;
+  removePaletteMark();
+  paletteCursorX_ = clampCell(column, kPaletteColumns);
+  paletteCursorY_ = clampCell(row, kPaletteRows);
   placePaletteMark();
 }
 
-void EditorCore::FormKeyDown(int keyCode) {
+void EditorCore::placeTile() {
+  if (!started_) return;
+  paintCell(mapCursor());
+}
+
+void EditorCore::paintCell(Cell cell) {
+  if (!started_ || cell.x < 1 || cell.y < 1 || cell.x > kMapCells || cell.y > kMapCells) return;
+  kindLayer_[cell.x][cell.y] = static_cast<std::uint8_t>(paletteKind());
+  rotationLayer_[cell.x][cell.y] = static_cast<std::uint8_t>(currentRotation_);
+  drawMapCell(cell.x, cell.y);
+  placeMapMark();
+}
+
+void EditorCore::fillSelection() {
+  if (!started_) return;
+  // Works in every mode and leaves the map cursor where it is.
+  for (int cx = selection1X_; cx <= selection2X_; ++cx) {
+    for (int cy = selection1Y_; cy <= selection2Y_; ++cy) {
+      kindLayer_[cx][cy] = static_cast<std::uint8_t>(paletteKind());
+      rotationLayer_[cx][cy] = static_cast<std::uint8_t>(currentRotation_);
+      drawMapCell(cx, cy);
+    }
+  }
+  placeMapMark();
+}
+
+void EditorCore::moveCursor(Direction direction) {
+  constexpr int kArrows[] = {key::kUp, key::kDown, key::kLeft, key::kRight};
+  keyDown(kArrows[static_cast<int>(direction)]);
+}
+
+void EditorCore::keyDown(int keyCode) {
   if (!started_) return;
   removeMapMark();
   removePaletteMark();
-  if (keyCode == key::kShift) shiftKeyDown = true;
-  int mapX = mapCursorX, mapY = mapCursorY;
-  int paletteX = paletteCursorX, paletteY = paletteCursorY;
-  int& column = shiftKeyDown ? paletteX : mapX;
-  int& row = shiftKeyDown ? paletteY : mapY;
+  if (keyCode == key::kShift) shiftKeyDown_ = true;
+  int& column = shiftKeyDown_ ? paletteCursorX_ : mapCursorX_;
+  int& row = shiftKeyDown_ ? paletteCursorY_ : mapCursorY_;
   switch (keyCode) {
     case key::kUp:
       --row;
@@ -258,91 +297,76 @@ void EditorCore::FormKeyDown(int keyCode) {
     default:
       break;
   }
+  // The move is kept inside the ranges before anything else looks at it.
+  const int mapX = clampCell(mapCursorX_, kMapCells), mapY = clampCell(mapCursorY_, kMapCells);
+  const int paletteX = clampCell(paletteCursorX_, kPaletteColumns);
+  const int paletteY = clampCell(paletteCursorY_, kPaletteRows);
+  mapCursorX_ = mapX, mapCursorY_ = mapY, paletteCursorX_ = paletteX, paletteCursorY_ = paletteY;
   if (keyCode == key::kEnter) {
-    kindLayer[mapCursorX][mapCursorY] = static_cast<std::uint8_t>(paletteKind());
-    rotationLayer[mapCursorX][mapCursorY] = currentRotation;
+    kindLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(paletteKind());
+    rotationLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(currentRotation_);
   }
   if (keyCode >= key::kDigit1 && keyCode <= key::kDigit4) {
-    currentRotation = static_cast<std::uint8_t>(keyCode - key::kDigit1 + 1);
+    currentRotation_ = keyCode - key::kDigit1 + 1;
     setRotationLabels();
-    rotationLayer[mapCursorX][mapCursorY] = currentRotation;
-    RedrawPalette(currentRotation);
+    rotationLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(currentRotation_);
+    redrawPalette(currentRotation_);
   }
-  mapCursorX = clampCell(mapX, kCells);
-  mapCursorY = clampCell(mapY, kCells);
-  paletteCursorX = clampCell(paletteX, 6);
-  paletteCursorY = clampCell(paletteY, 5);
   setCursorLabels();
-  DrawCell(Target::Map, mapCursorX, mapCursorY, kindLayer[mapCursorX][mapCursorY],
-           rotationLayer[mapCursorX][mapCursorY]);
+  drawMapCell(mapCursorX_, mapCursorY_);
   placePaletteMark();
   placeMapMark();
 }
 
-void EditorCore::FormKeyUp(int keyCode) {
-  if (keyCode == key::kShift) shiftKeyDown = false;
+void EditorCore::keyUp(int keyCode) {
+  if (keyCode == key::kShift) shiftKeyDown_ = false;
 }
 
-void EditorCore::chooseRotation(int rotation) {
-  if (!started_) return;
+void EditorCore::setRotation(int rotation) {
+  if (!started_ || rotation < 1 || rotation > 4) return;
   removePaletteMark();
-  currentRotation = static_cast<std::uint8_t>(rotation);
+  currentRotation_ = rotation;
   setRotationLabels();
-  rotationLayer[mapCursorX][mapCursorY] = currentRotation;
-  RedrawPalette(rotation);
-  DrawCell(Target::Map, mapCursorX, mapCursorY, kindLayer[mapCursorX][mapCursorY], currentRotation);
+  rotationLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(currentRotation_);
+  redrawPalette(rotation);
+  drawMapCell(mapCursorX_, mapCursorY_);
   placePaletteMark();
   placeMapMark();
 }
 
-void EditorCore::Label17Click() {
-  editMode = 1;
+void EditorCore::setMode(EditMode mode) {
+  editMode_ = mode;
   setModeLabels();
 }
 
-void EditorCore::Label18Click() {
-  editMode = 2;
-  setModeLabels();
+void EditorCore::setShiftMode(ShiftMode mode) {
+  shiftMode_ = mode;
+  setShiftModeLabels();
 }
 
-void EditorCore::Label19Click() {
-  editMode = 3;
-  setModeLabels();
-}
-
-void EditorCore::Label20Click() {
-  shiftMode = 1;
-  labelText[20] = "> Untergrund vernichten";
-  labelText[21] = "Untergrund verschieben";
-}
-
-void EditorCore::Label21Click() {
-  shiftMode = 2;
-  labelText[20] = "Untergrund vernichten";
-  labelText[21] = "> Untergrund verschieben";
-}
-
-// Moves the selection one cell up, down, left or right with the contents of
-// both layers inside it. `vertical` moves along Y (the selection's columns
-// take part), otherwise along X (its rows take part); `step` is -1 or +1.
 // Cells are copied starting at the edge that leads the move, so none is read
 // after it was overwritten. In move-ground mode the row or column in front is
 // carried across to the one the selection leaves; in destroy-ground mode it
-// is lost and the last one stands twice. Nothing is repainted.
-void EditorCore::shiftSelection(bool vertical, int step) {
-  std::uint8_t& low = vertical ? selection1Y : selection1X;
-  std::uint8_t& high = vertical ? selection2Y : selection2X;
-  const int acrossLow = vertical ? selection1X : selection1Y;
-  const int acrossHigh = vertical ? selection2X : selection2Y;
-  if (step < 0 ? low <= 1 : high >= kCells) return;
+// is lost and the last one stands twice.
+void EditorCore::shiftSelection(Direction direction) {
+  // Along Y for up and down (the selection's columns take part), along X for
+  // left and right (its rows take part); a step of -1 or +1.
+  const bool vertical = direction == Direction::Up || direction == Direction::Down;
+  const int step = direction == Direction::Up || direction == Direction::Left ? -1 : +1;
+  int& low = vertical ? selection1Y_ : selection1X_;
+  int& high = vertical ? selection2Y_ : selection2X_;
+  const int acrossLow = vertical ? selection1X_ : selection1Y_;
+  const int acrossHigh = vertical ? selection2X_ : selection2Y_;
+  if (step < 0 ? low <= 1 : high >= kMapCells) return;
   const int front = step < 0 ? low - 1 : high + 1;
   const int leaving = step < 0 ? high : low;
-  for (MapLayer* layer : {&kindLayer, &rotationLayer}) {
+  const bool carry = shiftMode_ == ShiftMode::MoveGround;
+  for (MapLayer* layer : {&kindLayer_, &rotationLayer_}) {
     auto cell = [&](int across, int along) -> std::uint8_t& {
       return vertical ? (*layer)[across][along] : (*layer)[along][across];
     };
-    if (shiftMode == 2) {
-      for (int a = acrossLow; a <= acrossHigh; ++a) scratchRow[a] = cell(a, front);
+    if (carry) {
+      for (int a = acrossLow; a <= acrossHigh; ++a) scratchRow_[a] = cell(a, front);
     }
     const int first = step < 0 ? low : high;
     const int last = step < 0 ? high : low;
@@ -350,86 +374,84 @@ void EditorCore::shiftSelection(bool vertical, int step) {
       for (int a = acrossLow; a <= acrossHigh; ++a) cell(a, along + step) = cell(a, along);
       if (along == last) break;
     }
-    if (shiftMode == 2) {
-      for (int a = acrossLow; a <= acrossHigh; ++a) cell(a, leaving) = scratchRow[a];
+    if (carry) {
+      for (int a = acrossLow; a <= acrossHigh; ++a) cell(a, leaving) = scratchRow_[a];
     }
   }
-  low = static_cast<std::uint8_t>(low + step);
-  high = static_cast<std::uint8_t>(high + step);
+  low += step;
+  high += step;
 }
 
-void EditorCore::Label5Click() {
-  shiftSelection(true, -1);
-}
-void EditorCore::Label6Click() {
-  shiftSelection(true, +1);
-}
-void EditorCore::Label7Click() {
-  shiftSelection(false, -1);
-}
-void EditorCore::Label8Click() {
-  shiftSelection(false, +1);
-}
-void EditorCore::Label9Click() {
-  RedrawMap();
-}
-
-void EditorCore::N1Click() {
+void EditorCore::newLevel() {
   if (!started_) return;
-  fill(kindLayer, 1);  // rotations stay as they were
-  mapCursorX = mapCursorY = 1;
-  paletteCursorX = paletteCursorY = 1;
-  currentRotation = 1;
-  shiftMode = 1;
-  RedrawPalette(1);
+  fill(kindLayer_, 1);  // rotations stay as they were
+  mapCursorX_ = mapCursorY_ = 1;
+  paletteCursorX_ = paletteCursorY_ = 1;
+  currentRotation_ = 1;
+  shiftMode_ = ShiftMode::DestroyGround;
+  redrawPalette(1);
   placePaletteMark();
-  editMode = 1;
-  selection1X = selection1Y = 1;
-  selection2X = selection2Y = kCells;
+  editMode_ = EditMode::Cursor;
+  selection1X_ = selection1Y_ = 1;
+  selection2X_ = selection2Y_ = kMapCells;
   setRotationLabels();
   setModeLabels(" : ");  // this command's selection labels carry a blank before the colon
-  Label20Click();
+  setShiftModeLabels();
   setCursorLabels();
-  currentFileName = kDefaultFileName;
+  currentFileName_ = kDefaultFileName;
   setCaption();
-  shiftKeyDown = false;
-  RedrawMap();
+  shiftKeyDown_ = false;
+  drawMap();
 }
 
-void EditorCore::takeOverLevel(const LevelData& level) {
-  kindLayer = level.kind;
-  rotationLayer = level.rotation;
-  for (std::size_t i = 0; i < editText.size(); ++i) editText[i] = std::to_string(level.start[i]);
+void EditorCore::setLevel(const LevelData& level) {
+  kindLayer_ = level.kind;
+  rotationLayer_ = level.rotation;
+  for (std::size_t i = 0; i < startFields_.size(); ++i)
+    startFields_[i] = std::to_string(level.start[i]);
 }
 
-std::string EditorCore::Levelffnen1Click(const std::optional<std::filesystem::path>& chosen) {
+std::string EditorCore::openLevel(const std::optional<std::filesystem::path>& chosen) {
   if (chosen) {
     // Read into a scratch copy and take it over only when the whole read
     // succeeded: a failed open leaves the map, the start fields and the file
     // name as they were.
     LevelData level;
     if (std::string error = readLevelFile(*chosen, level); !error.empty()) return error;
-    takeOverLevel(level);
-    currentFileName = chosen->string();
+    setLevel(level);
+    currentFileName_ = chosen->string();
   }
   setCaption();
-  RedrawMap();
+  drawMap();
   return "";
 }
 
-std::string EditorCore::N2Click(const std::optional<std::filesystem::path>& chosen) {
+std::string EditorCore::saveLevel(const std::optional<std::filesystem::path>& chosen) {
   if (chosen) {
     // The start-field rule shows in the fields once the layers are written,
     // even when a later step fails; the file name and caption change only
     // once the level is saved.
-    if (std::string error = writeLevelFile(*chosen, kindLayer, rotationLayer, editText);
+    if (std::string error = writeLevelFile(*chosen, kindLayer_, rotationLayer_, startFields_);
         !error.empty()) {
       return error;
     }
-    currentFileName = chosen->string();
+    currentFileName_ = chosen->string();
   }
   setCaption();
   return "";
+}
+
+LevelState EditorCore::levelState() const {
+  return {kindLayer_, rotationLayer_, startFields_, selection1(), selection2()};
+}
+
+void EditorCore::restoreLevelState(const LevelState& state) {
+  kindLayer_ = state.kind;
+  rotationLayer_ = state.rotation;
+  startFields_ = state.fields;
+  selection1X_ = state.selection1.x, selection1Y_ = state.selection1.y;
+  selection2X_ = state.selection2.x, selection2Y_ = state.selection2.y;
+  drawMap();
 }
 
 }  // namespace qv::editor

@@ -1,5 +1,7 @@
-// The track editor's window state and every command on it, without any window
-// library: the window layer hands over mouse, key and menu events and shows
+// The track editor's state and every command on it, without any window
+// library. The core speaks the editor's own terms (place a tile, fill the
+// selection, shift it, choose a mode or a rotation, new, open, save); the
+// window hands over its mouse, key and menu events as these commands and shows
 // the two pictures, the label texts, the start fields and the caption.
 #pragma once
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "editor/level_file.h"
+#include "editor/track_check.h"
 
 namespace qv::editor {
 
@@ -34,8 +37,51 @@ struct Bitmap {
 
 enum class MouseButton { Left, Right, Middle };
 
+// What a click on the map does: move the map cursor, or set the selection's
+// top-left (corner 1) or bottom-right (corner 2) corner.
+enum class EditMode { Cursor, Corner1, Corner2 };
+
+// What a shift does with the row or column in front of the selection: lose it
+// (destroy ground) or carry it across to the side the selection leaves (move
+// ground).
+enum class ShiftMode { DestroyGround, MoveGround };
+
+enum class Direction { Up, Down, Left, Right };
+
+// The window's texts the core keeps, in the order of the form's labels.
+enum class Label {
+  CursorX,
+  CursorY,
+  CurrentX,
+  CurrentY,
+  ShiftUp,
+  ShiftDown,
+  ShiftLeft,
+  ShiftRight,
+  Draw,
+  PlayerX,
+  PlayerY,
+  PlayerR,
+  Rotation1,
+  Rotation2,
+  Rotation3,
+  Rotation4,
+  CursorMode,
+  Corner1,
+  Corner2,
+  DestroyGround,
+  MoveGround,
+};
+inline constexpr int kLabelCount = static_cast<int>(Label::MoveGround) + 1;
+
 // The two pictures a cell can be drawn into.
 enum class Target { Map, Palette };
+
+inline constexpr int kMapCells = 64;
+inline constexpr int kTilePixels = 5;
+inline constexpr int kMapPixels = kMapCells * kTilePixels;  // 320
+inline constexpr int kPaletteColumns = 6;
+inline constexpr int kPaletteRows = 5;
 
 inline constexpr std::uint32_t kMarkColour = 255;  // pure red
 // A cell whose kind or rotation no tile exists for (only a read file brings
@@ -43,6 +89,7 @@ inline constexpr std::uint32_t kMarkColour = 255;  // pure red
 inline constexpr std::uint32_t kUnknownTileColour = 0x00FF00FF;  // magenta
 inline constexpr std::uint32_t kUnknownTileDark = 0x00000000;
 
+inline constexpr const char* kVersion = "0.6a";
 inline constexpr const char* kCaptionPrefix = "Quarvel 2002 - Editor 0.6a - ";
 inline constexpr const char* kDefaultFileName = "noname.lvl";
 inline constexpr const char* kSheetFileName = "select.bmp";
@@ -65,6 +112,17 @@ inline constexpr int kDigit4 = 52;
 // Tile colours [rotation 1..4][kind 1..30][px 1..5][py 1..5]; index 0 unused.
 using TileTable = std::array<std::array<std::array<std::array<std::uint32_t, 6>, 6>, 31>, 5>;
 
+// What an undo step gives back: the map, the start fields and the selection
+// (the shifts move it).
+struct LevelState {
+  MapLayer kind{};
+  MapLayer rotation{};
+  StartFields fields;
+  Cell selection1;
+  Cell selection2;
+  bool operator==(const LevelState&) const = default;
+};
+
 class EditorCore {
  public:
   // The window as it opens, before start-up: layout texts, blank pictures,
@@ -76,93 +134,124 @@ class EditorCore {
   // larger one the top-left 30 x 100 pixels are used. Returns "" on success.
   // When select.bmp cannot be opened the window shows kCannotOpenSheet and
   // does not call this.
-  std::string FormCreate(const Bitmap& sheet);
+  std::string start(const Bitmap& sheet);
   bool started() const { return started_; }
 
-  // Painting.
-  void DrawCell(Target target, int x, int y, int kind, int rotation);
-  void RedrawMap();
-  void RedrawPalette(int rotation);
+  // Mouse positions are pixels of the picture, 5 to a cell.
+  // A press on the map: in cursor mode the map cursor moves to the cell, in a
+  // corner mode that corner is set if the cell lies strictly beyond the other.
+  void clickMap(int x, int y);
+  // The mouse over the map: the "Current X / Y" labels, not clamped.
+  void hoverMap(int x, int y);
+  // A press on the palette: the left button picks the tile and places it,
+  // the right one picks it and fills the selection, the middle one nothing.
+  void clickPalette(MouseButton button, int x, int y);
+  // The keyboard: arrows move the map cursor, or with Shift held the
+  // palette cursor; Enter places the tile; the digits 1 .. 4 choose the
+  // rotation. Only Shift's own press and release count for the Shift state.
+  void keyDown(int keyCode);
+  void keyUp(int keyCode);
+
+  // The commands.
+  void moveCursor(Direction direction);         // the arrow keys
+  void choosePaletteCell(int column, int row);  // 1..6, 1..5
+  void placeTile();      // the palette cursor's kind in the current rotation at the map cursor
+  void fillSelection();  // the same on every cell of the selection
+  void setRotation(int rotation);  // 1..4; also turns the cell under the map cursor
+  void setMode(EditMode mode);
+  void setShiftMode(ShiftMode mode);
+  // Moves the selection one cell with the contents of both layers inside it,
+  // if the row or column in front lies inside the map. Nothing is repainted.
+  void shiftSelection(Direction direction);
+  void drawMap();  // "Zeichne": the full repaint
+  // Places the palette cursor's tile in the current rotation on one map cell
+  // (painting with the mouse); the cursors stay where they are.
+  void paintCell(Cell cell);
+
+  // The file commands. The window shows the dialogs and passes the chosen
+  // path, or nothing when the dialog was cancelled, and shows a returned
+  // message in its error box. A failed open or save leaves the map, the file
+  // name and the caption as they were; a failed open leaves the start fields
+  // too, a save shows the start-field rule in them once it has written the
+  // layers, even when a later step fails.
+  void newLevel();
+  std::string openLevel(const std::optional<std::filesystem::path>& chosen);
+  std::string saveLevel(const std::optional<std::filesystem::path>& chosen);
+
+  // Takes over a level that was read: both layers, and the start values as
+  // decimal texts in the start fields. Does not repaint.
+  void setLevel(const LevelData& level);
+
+  // Undo and redo: the state to give back, and giving it back (repaints).
+  LevelState levelState() const;
+  void restoreLevelState(const LevelState& state);
+
+  // What the window shows and reads.
+  const MapLayer& kinds() const { return kindLayer_; }
+  const MapLayer& rotations() const { return rotationLayer_; }
+  Cell mapCursor() const { return {mapCursorX_, mapCursorY_}; }
+  Cell paletteCursor() const { return {paletteCursorX_, paletteCursorY_}; }
+  // The palette cursor's kind, (row - 1) * 6 + column.
+  int paletteKind() const { return (paletteCursorY_ - 1) * kPaletteColumns + paletteCursorX_; }
+  int rotation() const { return currentRotation_; }
+  Cell selection1() const { return {selection1X_, selection1Y_}; }
+  Cell selection2() const { return {selection2X_, selection2Y_}; }
+  EditMode mode() const { return editMode_; }
+  ShiftMode shiftMode() const { return shiftMode_; }
+  bool shiftHeld() const { return shiftKeyDown_; }
+  std::uint32_t markColour() const { return markColour_; }
+  const std::string& label(Label which) const { return labelText_[static_cast<int>(which)]; }
+  const StartFields& startFields() const { return startFields_; }
+  void setStartField(std::size_t index, std::string text) { startFields_[index] = std::move(text); }
+  void setStartFields(StartFields fields) { startFields_ = std::move(fields); }
+  const std::string& fileName() const { return currentFileName_; }
+  const std::string& caption() const { return caption_; }
+  const Bitmap& mapPicture() const { return mapPicture_; }
+  const Bitmap& palettePicture() const { return palettePicture_; }
+  int paletteHeight() const { return paletteHeight_; }
+
+ private:
+  // The tests' way to put the state where a case needs it without a command.
+  friend class EditorCoreTestAccess;
+
+  void drawCell(Target target, int x, int y, int kind, int rotation);
+  void drawMapCell(int x, int y);
+  void redrawPalette(int rotation);
   void placeMapMark();
   void removeMapMark();
   void placePaletteMark();
   void removePaletteMark();
   void setCaption();
-
-  // Mouse and keyboard.
-  void Image1MouseDown(MouseButton button, int x, int y);
-  void Image1MouseMove(int x, int y);
-  void Image2MouseDown(MouseButton button, int x, int y);
-  void FormKeyDown(int keyCode);
-  void FormKeyUp(int keyCode);
-
-  // Label clicks: shifts, draw, rotations, modes.
-  void Label5Click();  // "Hoch"
-  void Label6Click();  // "Runter"
-  void Label7Click();  // "Links"
-  void Label8Click();  // "Rechts"
-  void Label9Click();  // "Zeichne"
-  void Label13Click() { chooseRotation(1); }
-  void Label14Click() { chooseRotation(2); }
-  void Label15Click() { chooseRotation(3); }
-  void Label16Click() { chooseRotation(4); }
-  void Label17Click();
-  void Label18Click();
-  void Label19Click();
-  void Label20Click();
-  void Label21Click();
-
-  // Menu commands, the core's part. The window shows the dialogs and passes
-  // the chosen path, or nothing when the dialog was cancelled, and shows a
-  // returned message in its error box. A failed open or save leaves the map,
-  // currentFileName and the caption as they were; a failed open leaves the
-  // start fields too, a save shows the start-field rule in them once it has
-  // written the layers, even when a later step fails.
-  void N1Click();                                                                    // new level
-  std::string Levelffnen1Click(const std::optional<std::filesystem::path>& chosen);  // open
-  std::string N2Click(const std::optional<std::filesystem::path>& chosen);           // save
-
-  // Takes over a level that was read: both layers, and the start values as
-  // decimal texts in the start fields. Does not repaint.
-  void takeOverLevel(const LevelData& level);
-
-  // The palette cursor's kind, (paletteCursorY - 1) * 6 + paletteCursorX.
-  int paletteKind() const { return (paletteCursorY - 1) * 6 + paletteCursorX; }
-  const std::string& label(int n) const { return labelText[n]; }
-
-  // The editor's state, named as the window's fields.
-  MapLayer kindLayer{};
-  MapLayer rotationLayer{};
-  std::uint8_t mapCursorX = 1;
-  std::uint8_t mapCursorY = 1;
-  std::uint8_t paletteCursorX = 1;
-  std::uint8_t paletteCursorY = 1;
-  std::uint8_t currentRotation = 1;
-  std::uint8_t selection1X = 1;
-  std::uint8_t selection1Y = 1;
-  std::uint8_t selection2X = 64;
-  std::uint8_t selection2Y = 64;
-  int editMode = 1;   // 1 cursor, 2 corner 1, 3 corner 2
-  int shiftMode = 1;  // 1 destroy ground, 2 move ground
-  bool shiftKeyDown = false;
-  std::array<std::uint8_t, 65> scratchRow{};  // indexed 1..64
-  std::uint32_t markColour = 0;
-  TileTable tileTable{};
-  std::string currentFileName = kDefaultFileName;
-  std::array<std::string, 22> labelText;   // Label1 .. Label21 texts at [1] .. [21]
-  StartFields editText = {"1", "1", "0"};  // Edit1 .. Edit3 at [0] .. [2]
-  std::string caption;
-  Bitmap Image1;           // map view, 320 x 320
-  Bitmap Image2;           // palette picture, 30 x 100
-  int image2Height = 100;  // the palette control's height: 25 after start-up
-
- private:
-  void chooseRotation(int rotation);
-  void shiftSelection(bool vertical, int step);
   void setRotationLabels();
   void setModeLabels(const char* separator = ": ");
+  void setShiftModeLabels();
   void setCursorLabels();
+  std::string& labelText(Label which) { return labelText_[static_cast<int>(which)]; }
 
+  MapLayer kindLayer_{};
+  MapLayer rotationLayer_{};
+  int mapCursorX_ = 1;
+  int mapCursorY_ = 1;
+  int paletteCursorX_ = 1;
+  int paletteCursorY_ = 1;
+  int currentRotation_ = 1;
+  int selection1X_ = 1;
+  int selection1Y_ = 1;
+  int selection2X_ = kMapCells;
+  int selection2Y_ = kMapCells;
+  EditMode editMode_ = EditMode::Cursor;
+  ShiftMode shiftMode_ = ShiftMode::DestroyGround;
+  bool shiftKeyDown_ = false;
+  std::array<std::uint8_t, kMapCells + 1> scratchRow_{};  // indexed 1..64
+  std::uint32_t markColour_ = 0;
+  TileTable tileTable_{};
+  std::string currentFileName_ = kDefaultFileName;
+  std::array<std::string, kLabelCount> labelText_;
+  StartFields startFields_ = {"1", "1", "0"};
+  std::string caption_;
+  Bitmap mapPicture_;        // 320 x 320
+  Bitmap palettePicture_;    // 30 x 100
+  int paletteHeight_ = 100;  // the palette control's height: 25 after start-up
   bool started_ = false;
 };
 

@@ -24,7 +24,13 @@ struct TrackCheck {
   bool startOnWall = false;  // the car starts on a wall cell
   int unreachable = 0;       // 0: lappable; else the first checkpoint area (1..6) not reached
   int lapCells = 0;          // lappable: the shortest lap's length in cells
-  std::vector<Cell> route;   // lappable: that lap's cells in driving order
+  // Lappable: that lap's cells in driving order, from the cell where the car
+  // first enters checkpoint area 1 to the cell where it enters it again
+  // (lapCells steps, so lapCells + 1 cells).
+  std::vector<Cell> route;
+  // Lappable: the cells from the start up to the lap's first cell (empty when
+  // the car starts in area 1).
+  std::vector<Cell> approach;
 };
 
 // Checks the map with the start values as the level file holds them (the

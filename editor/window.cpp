@@ -1,12 +1,17 @@
 #include "editor/window.h"
 
+#include <QAbstractItemView>
 #include <unistd.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -14,9 +19,19 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUndoCommand>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace qv::editor {
@@ -58,8 +73,9 @@ class ClickLabel : public QLabel {
 class PictureLabel : public QLabel {
  public:
   using QLabel::QLabel;
-  std::function<void(MouseButton, int, int)> onPress;
+  std::function<void(MouseButton, int, int, Qt::KeyboardModifiers)> onPress;
   std::function<void(int, int)> onMove;
+  std::function<void()> onRelease;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -78,7 +94,10 @@ class PictureLabel : public QLabel {
         break;
     }
     const QPoint at = event->position().toPoint();
-    if (button && onPress) onPress(*button, at.x(), at.y());
+    if (button && onPress) onPress(*button, at.x(), at.y(), event->modifiers());
+  }
+  void mouseReleaseEvent(QMouseEvent* /*event*/) override {
+    if (onRelease) onRelease();
   }
   // The second press of a double click is a press like any other.
   void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
@@ -88,7 +107,16 @@ class PictureLabel : public QLabel {
   }
 };
 
+// Debian's fonts-wine has a face with the metrics of the window font of 2002;
+// where it is installed the labels fit the form's table.
+constexpr const char* kWindowFontFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
 QFont windowFont() {
+  static const bool registered = [] {
+    if (QFile::exists(kWindowFontFile)) QFontDatabase::addApplicationFont(kWindowFontFile);
+    return true;
+  }();
+  (void)registered;
   QFont font;
   font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Nimbus Sans", "Liberation Sans",
                     "Arial", "Helvetica", "DejaVu Sans"});
@@ -108,26 +136,138 @@ QFont linkFont() {
   return font;
 }
 
+// The form's labels: where each stands and which of the core's texts it shows.
 struct LabelPlace {
-  int number;
+  const char* name;
+  Label text;
   int left, top;
   bool link;
 };
 
 constexpr LabelPlace kLabelPlaces[] = {
-    {10, 367, 10, false}, {11, 367, 26, false}, {12, 367, 42, false}, {13, 337, 34, true},
-    {14, 337, 48, true},  {15, 337, 64, true},  {16, 337, 80, true},  {7, 372, 76, true},
-    {5, 405, 64, true},   {6, 402, 86, true},   {8, 436, 76, true},   {9, 467, 62, true},
-    {17, 337, 112, true}, {18, 337, 128, true}, {19, 337, 144, true}, {1, 336, 168, false},
-    {2, 336, 184, false}, {3, 336, 208, false}, {4, 336, 224, false}, {20, 337, 248, true},
-    {21, 337, 264, true},
+    {"Label10", Label::PlayerX, 367, 10, false},
+    {"Label11", Label::PlayerY, 367, 26, false},
+    {"Label12", Label::PlayerR, 367, 42, false},
+    {"Label13", Label::Rotation1, 337, 34, true},
+    {"Label14", Label::Rotation2, 337, 48, true},
+    {"Label15", Label::Rotation3, 337, 64, true},
+    {"Label16", Label::Rotation4, 337, 80, true},
+    {"Label7", Label::ShiftLeft, 372, 76, true},
+    {"Label5", Label::ShiftUp, 405, 64, true},
+    {"Label6", Label::ShiftDown, 402, 86, true},
+    {"Label8", Label::ShiftRight, 436, 76, true},
+    {"Label9", Label::Draw, 467, 62, true},
+    {"Label17", Label::CursorMode, 337, 112, true},
+    {"Label18", Label::Corner1, 337, 128, true},
+    {"Label19", Label::Corner2, 337, 144, true},
+    {"Label1", Label::CursorX, 336, 168, false},
+    {"Label2", Label::CursorY, 336, 184, false},
+    {"Label3", Label::CurrentX, 336, 208, false},
+    {"Label4", Label::CurrentY, 336, 224, false},
+    {"Label20", Label::DestroyGround, 337, 248, true},
+    {"Label21", Label::MoveGround, 337, 264, true},
+};
+
+// The one table of click handlers: link labels and menu items alike, found
+// by their names.
+struct ClickHandler {
+  const char* control;
+  void (TForm1::*handler)();
+};
+
+constexpr ClickHandler kClickHandlers[] = {
+    {"N1", &TForm1::N1Click},           {"Levelffnen1", &TForm1::Levelffnen1Click},
+    {"N2", &TForm1::N2Click},           {"Ende1", &TForm1::Ende1Click},
+    {"Info1", &TForm1::Info1Click},     {"Label5", &TForm1::Label5Click},
+    {"Label6", &TForm1::Label6Click},   {"Label7", &TForm1::Label7Click},
+    {"Label8", &TForm1::Label8Click},   {"Label9", &TForm1::Label9Click},
+    {"Label13", &TForm1::Label13Click}, {"Label14", &TForm1::Label14Click},
+    {"Label15", &TForm1::Label15Click}, {"Label16", &TForm1::Label16Click},
+    {"Label17", &TForm1::Label17Click}, {"Label18", &TForm1::Label18Click},
+    {"Label19", &TForm1::Label19Click}, {"Label20", &TForm1::Label20Click},
+    {"Label21", &TForm1::Label21Click},
 };
 
 std::filesystem::path toPath(const QString& name) {
   return std::filesystem::path(QFile::encodeName(name).toStdString());
 }
 
+// One undo step: the state before and after a command.
+// Keys typed one after another into the start fields merge into one step.
+class LevelStep : public QUndoCommand {
+ public:
+  LevelStep(std::function<void(const LevelState&)> restore, LevelState before, LevelState after,
+            const QString& name, bool typing)
+      : QUndoCommand(name),
+        restore_(std::move(restore)),
+        before_(std::move(before)),
+        after_(std::move(after)),
+        typing_(typing) {}
+  int id() const override { return typing_ ? 1 : -1; }
+  bool mergeWith(const QUndoCommand* next) override {
+    after_ = static_cast<const LevelStep*>(next)->after_;
+    return true;
+  }
+  void undo() override { restore_(before_); }
+  // The command itself has already run when its step is pushed.
+  void redo() override {
+    if (done_) restore_(after_);
+    done_ = true;
+  }
+
+ private:
+  std::function<void(const LevelState&)> restore_;
+  LevelState before_, after_;
+  bool typing_;
+  bool done_ = false;
+};
+
+// The undo names of the commands.
+const QString kPlaceTile = QStringLiteral("Kachel setzen");
+const QString kFill = QStringLiteral("Auswahl füllen");
+const QString kRotate = QStringLiteral("Drehung");
+const QString kShift = QStringLiteral("Verschieben");
+const QString kPaint = QStringLiteral("Malen");
+const QString kTyping = QStringLiteral("Eingabe");
+const QString kNewLevel = QStringLiteral("Level neu erstellen");
+const QString kOpenLevel = QStringLiteral("Level öffnen");
+const QString kRestoreSession = QStringLiteral("Letzte Sitzung wiederherstellen");
+
+// The cells a stroke from one cell to the next passes, the first left out.
+std::vector<Cell> cellsBetween(Cell from, Cell to) {
+  std::vector<Cell> cells;
+  const int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+  const int sx = from.x < to.x ? 1 : -1, sy = from.y < to.y ? 1 : -1;
+  int error = dx - dy;
+  Cell at = from;
+  while (!(at == to)) {
+    const int twice = 2 * error;
+    if (twice > -dy) error -= dy, at.x += sx;
+    if (twice < dx) error += dx, at.y += sy;
+    cells.push_back(at);
+  }
+  return cells;
+}
+
+QSettings settings() {
+  return QSettings(QStringLiteral("quarvel2002"), QStringLiteral("trackedit"));
+}
+
+const QString kRecentKey = QStringLiteral("recentFiles");
+
 }  // namespace
+
+QString recoveryFilePath() {
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
+  return state + QStringLiteral("/quarvel2002/recovery.lvl");
+}
+
+QString findGameProgram() {
+  const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(kGameProgram));
+  if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+  return QStandardPaths::findExecutable(kGameProgram);
+}
 
 std::optional<QString> DialogFileChooser::choose(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -314,11 +454,20 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   buildControls();
   buildMenu();
   buildDialogs();
+  wireHandlers();
   // Outer frame at (192, 107); the frame's own size is taken off once the
   // window system tells it (showEvent).
   move(kLeft, kTop);
   resize(kOuterWidth, kOuterHeight);
   FormCreate();
+}
+
+TForm1::~TForm1() {
+  for (TestDrive& drive : drives_) {
+    drive.process->disconnect(this);
+    drive.process->kill();
+    drive.process->waitForFinished(3000);
+  }
 }
 
 void TForm1::buildControls() {
@@ -328,11 +477,27 @@ void TForm1::buildControls() {
   setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
 
-  auto* client = new QWidget(this);
+  // The controls stand on one client widget in a scroll area: at 1x the
+  // area shows the client exactly as the window's own area, without scroll
+  // bars; zoomed in, it scrolls when the window is too small.
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("scroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->viewport()->setFocusPolicy(Qt::NoFocus);
+  scroll_->viewport()->installEventFilter(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* client = new QWidget;
   client->setObjectName("client");
   client->setFont(windowFont());
   client->setFocusPolicy(Qt::NoFocus);
-  setCentralWidget(client);
+  client->setAutoFillBackground(false);
+  scroll_->setWidget(client);
+  scroll_->viewport()->setAutoFillBackground(false);
+  client_ = client;
+  setCentralWidget(scroll_);
 
   auto* map = new PictureLabel(client);
   map->setObjectName("Image1");
@@ -340,13 +505,25 @@ void TForm1::buildControls() {
   map->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   map->setCursor(Qt::CrossCursor);
   map->setMouseTracking(true);
-  map->onPress = [this](MouseButton button, int x, int y) {
-    run([&] { core_.Image1MouseDown(button, x, y); });
+  map->onPress = [this](MouseButton button, int x, int y, Qt::KeyboardModifiers modifiers) {
+    // Ctrl with the left button paints: one stroke is one undo step.
+    if (button == MouseButton::Left && (modifiers & Qt::ControlModifier) && core_.started()) {
+      strokeBefore_ = core_.levelState();
+      strokeCell_ = {};
+      paintTo(x, y);
+      return;
+    }
+    Image1MouseDown(button, viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
   };
-  // A move changes two labels only: the pictures stay as they are.
   map->onMove = [this](int x, int y) {
-    core_.Image1MouseMove(x, y);
-    showTexts();
+    if (strokeBefore_) paintTo(x, y);
+    Image1MouseMove(viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
+  };
+  map->onRelease = [this] {
+    if (!strokeBefore_) return;
+    const LevelState before = *strokeBefore_;
+    strokeBefore_.reset();
+    pushStep(before, kPaint);
   };
   Image1 = map;
 
@@ -354,20 +531,25 @@ void TForm1::buildControls() {
   palettePicture->setObjectName("Image2");
   palettePicture->setGeometry(336, 8, 30, 100);
   palettePicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  palettePicture->onPress = [this](MouseButton button, int x, int y) {
-    run([&] { core_.Image2MouseDown(button, x, y); });
+  palettePicture->onPress = [this](MouseButton button, int x, int y, Qt::KeyboardModifiers) {
+    Image2MouseDown(button, viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
   };
   Image2 = palettePicture;
 
   for (int i = 0; i < 3; ++i) {
-    auto* edit = new QLineEdit(QString::fromStdString(core_.editText[i]), client);
+    auto* edit = new QLineEdit(QString::fromStdString(core_.startFields()[i]), client);
     edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
     edit->setGeometry(411, 8 + 16 * i, 25, 17);
     edit->setFocusPolicy(Qt::StrongFocus);
     edit->installEventFilter(this);
-    // The field's text is the core's start value at all times.
-    connect(edit, &QLineEdit::textChanged, this,
-            [this, i](const QString& text) { core_.editText[i] = text.toStdString(); });
+    // The field's text is the core's start value at all times; a start that
+    // moved leaves a checked route behind.
+    connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+      if (core_.startFields()[i] == text.toStdString()) return;
+      core_.setStartField(i, text.toStdString());
+      check_.reset();
+      if (view_.overlay) showMap();
+    });
     edits_[i] = edit;
   }
   setTabOrder(edits_[0], edits_[1]);
@@ -376,7 +558,7 @@ void TForm1::buildControls() {
   const QFont link = linkFont();
   for (const LabelPlace& place : kLabelPlaces) {
     auto* label = new ClickLabel(client);
-    label->setObjectName(QStringLiteral("Label%1").arg(place.number));
+    label->setObjectName(place.name);
     label->setFocusPolicy(Qt::NoFocus);
     label->move(place.left, place.top);
     if (place.link) {
@@ -384,59 +566,11 @@ void TForm1::buildControls() {
       QPalette text = label->palette();
       text.setColor(QPalette::WindowText, palette.color(QPalette::WindowText));
       label->setPalette(text);
-      label->onClick = [this, n = place.number] {
-        run([&] {
-          switch (n) {
-            case 5:
-              core_.Label5Click();
-              break;
-            case 6:
-              core_.Label6Click();
-              break;
-            case 7:
-              core_.Label7Click();
-              break;
-            case 8:
-              core_.Label8Click();
-              break;
-            case 9:
-              core_.Label9Click();
-              break;
-            case 13:
-              core_.Label13Click();
-              break;
-            case 14:
-              core_.Label14Click();
-              break;
-            case 15:
-              core_.Label15Click();
-              break;
-            case 16:
-              core_.Label16Click();
-              break;
-            case 17:
-              core_.Label17Click();
-              break;
-            case 18:
-              core_.Label18Click();
-              break;
-            case 19:
-              core_.Label19Click();
-              break;
-            case 20:
-              core_.Label20Click();
-              break;
-            case 21:
-              core_.Label21Click();
-              break;
-            default:
-              break;
-          }
-        });
-      };
     }
-    labels_[place.number] = label;
+    labels_[static_cast<int>(place.text)] = label;
+    places_.emplace_back(label, QPoint(place.left, place.top));
   }
+  for (QLineEdit* edit : edits_) places_.emplace_back(edit, edit->pos());
   installEventFilter(this);
 }
 
@@ -447,20 +581,100 @@ void TForm1::buildMenu() {
   Datei1 = bar->addMenu(QStringLiteral("&Datei"));
   Datei1->setObjectName("Datei1");
   Datei1->menuAction()->setObjectName("Datei1Action");
-  auto item = [this](const char* name, const QString& text, void (TForm1::*handler)()) {
-    QAction* action = Datei1->addAction(text);
-    action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  auto item = [this](const char* name, const QString& text) {
+    Datei1->addAction(text)->setObjectName(name);
   };
-  item("N1", QStringLiteral("Level &neu erstellen"), &TForm1::N1Click);
-  item("Levelffnen1", QStringLiteral("Level &öffnen"), &TForm1::Levelffnen1Click);
-  item("N2", QStringLiteral("Level &speichern"), &TForm1::N2Click);
+  item("N1", QStringLiteral("Level &neu erstellen"));
+  item("Levelffnen1", QStringLiteral("Level &öffnen"));
+  item("N2", QStringLiteral("Level &speichern"));
   Datei1->addSeparator()->setObjectName("N3");
-  item("Ende1", QStringLiteral("&Beenden"), &TForm1::Ende1Click);
+  item("Ende1", QStringLiteral("&Beenden"));
+  buildEditorMenus();
   // "Info" is a command of the menu bar itself, not a menu.
-  QAction* info = bar->addAction(QStringLiteral("Info"));
-  info->setObjectName("Info1");
-  connect(info, &QAction::triggered, this, [this] { Info1Click(); });
+  bar->addAction(QStringLiteral("Info"))->setObjectName("Info1");
+}
+
+// The additions for track builders: they come after the form's own items,
+// which keep their places and have no shortcuts.
+void TForm1::buildEditorMenus() {
+  QAction* separator = findChild<QAction*>("N3");
+  auto fileItem = [&](const char* name, const QString& text) {
+    auto* action = new QAction(text, Datei1);
+    action->setObjectName(name);
+    Datei1->insertAction(separator, action);
+    return action;
+  };
+  recentMenu_ = new QMenu(QStringLiteral("Zuletzt geöffnet"), Datei1);
+  recentMenu_->setObjectName("recentMenu");
+  Datei1->insertMenu(separator, recentMenu_);
+  connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+  fillRecentMenu();
+  restoreAction_ = fileItem("restoreSession", QStringLiteral("Letzte Sitzung wiederherstellen"));
+  connect(restoreAction_, &QAction::triggered, this, [this] { restoreLastSession(); });
+  connect(Datei1, &QMenu::aboutToShow, this,
+          [this] { restoreAction_->setEnabled(QFileInfo::exists(recoveryFilePath())); });
+  Datei1->insertSeparator(separator);
+  QAction* drive = fileItem("testDrive", QStringLiteral("Probefahrt"));
+  drive->setShortcut(Qt::Key_F5);
+  connect(drive, &QAction::triggered, this, [this] { testDrive(); });
+
+  QMenuBar* bar = menuBar();
+  QMenu* edit = bar->addMenu(QStringLiteral("Bearbeiten"));
+  edit->setObjectName("editMenu");
+  QAction* undoAction = undoStack_.createUndoAction(edit, QStringLiteral("Rückgängig"));
+  undoAction->setObjectName("undo");
+  undoAction->setShortcut(QKeySequence::Undo);
+  QAction* redoAction = undoStack_.createRedoAction(edit, QStringLiteral("Wiederholen"));
+  redoAction->setObjectName("redo");
+  redoAction->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  edit->addAction(undoAction);
+  edit->addAction(redoAction);
+  edit->addSeparator();
+  QAction* check = edit->addAction(QStringLiteral("Strecke prüfen"));
+  check->setObjectName("checkTrack");
+  connect(check, &QAction::triggered, this, [this] { checkTrack(); });
+
+  QMenu* viewMenu = bar->addMenu(QStringLiteral("Ansicht"));
+  viewMenu->setObjectName("viewMenu");
+  QAction* zoomIn = viewMenu->addAction(QStringLiteral("Vergrößern"));
+  zoomIn->setObjectName("zoomIn");
+  zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  connect(zoomIn, &QAction::triggered, this, [this] { setZoom(view_.zoom + 1); });
+  QAction* zoomOut = viewMenu->addAction(QStringLiteral("Verkleinern"));
+  zoomOut->setObjectName("zoomOut");
+  zoomOut->setShortcut(QKeySequence::ZoomOut);
+  connect(zoomOut, &QAction::triggered, this, [this] { setZoom(view_.zoom - 1); });
+  zoomGroup_ = new QActionGroup(this);
+  for (int z = kMinZoom; z <= kMaxZoom; ++z) {
+    QAction* action = viewMenu->addAction(QStringLiteral("%1×").arg(z));
+    action->setObjectName(QStringLiteral("zoom%1").arg(z));
+    action->setCheckable(true);
+    action->setChecked(z == 1);
+    zoomGroup_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, z] { setZoom(z); });
+  }
+  viewMenu->addSeparator();
+  QAction* grid = viewMenu->addAction(QStringLiteral("Gitter"));
+  grid->setObjectName("grid");
+  grid->setCheckable(true);
+  connect(grid, &QAction::toggled, this, [this](bool on) { setGridShown(on); });
+  QAction* overlay = viewMenu->addAction(QStringLiteral("Checkpoints und Start"));
+  overlay->setObjectName("overlay");
+  overlay->setCheckable(true);
+  connect(overlay, &QAction::toggled, this, [this](bool on) { setOverlayShown(on); });
+}
+
+void TForm1::wireHandlers() {
+  for (const ClickHandler& entry : kClickHandlers) {
+    const QString name = QString::fromLatin1(entry.control);
+    auto call = [this, handler = entry.handler] { (this->*handler)(); };
+    if (auto* label = findChild<ClickLabel*>(name)) {
+      label->onClick = call;
+    } else if (auto* action = findChild<QAction*>(name)) {
+      connect(action, &QAction::triggered, this, call);
+    }
+  }
 }
 
 void TForm1::buildDialogs() {
@@ -487,36 +701,92 @@ void TForm1::FormCreate() {
   removeStaleTemporaries(".");
   Bitmap sheet;
   std::string error = loadTileSheet(kSheetFileName, sheet);
-  if (error.empty()) error = core_.FormCreate(sheet);
+  if (error.empty()) error = core_.start(sheet);
+  markSaved();
   showCore();
   if (!error.empty()) showError(error);
 }
 
-void TForm1::run(const std::function<void()>& command) {
+void TForm1::run(const std::function<void()>& command, const QString& undoName) {
+  const std::optional<LevelState> before =
+      undoName.isEmpty() ? std::nullopt : std::optional(core_.levelState());
   command();
+  if (before) pushStep(*before, undoName);
   showCore();
+}
+
+void TForm1::pushStep(const LevelState& before, const QString& name) {
+  LevelState after = core_.levelState();
+  if (after == before) return;
+  check_.reset();  // a route checked before no longer tells of this map
+  undoStack_.push(new LevelStep([this](const LevelState& state) { restore(state); }, before,
+                                std::move(after), name, name == kTyping));
+}
+
+void TForm1::restore(const LevelState& state) {
+  core_.restoreLevelState(state);
+  check_.reset();
+  showCore();
+}
+
+void TForm1::undo() {
+  undoStack_.undo();
+}
+
+void TForm1::redo() {
+  undoStack_.redo();
+}
+
+void TForm1::markSaved() {
+  saved_ = core_.levelState();
+}
+
+bool TForm1::changedSinceSaved() const {
+  const LevelState now = core_.levelState();
+  return now.kind != saved_.kind || now.rotation != saved_.rotation || now.fields != saved_.fields;
 }
 
 void TForm1::showCore() {
   showTexts();
-  Image1->setPixmap(QPixmap::fromImage(toImage(core_.Image1, core_.Image1.height)));
-  Image2->setFixedSize(core_.Image2.width, core_.image2Height);
-  Image2->setPixmap(QPixmap::fromImage(toImage(core_.Image2, core_.image2Height)));
+  showMap();
+  const Bitmap& palette = core_.palettePicture();
+  const int zoom = view_.zoom;
+  Image2->setFixedSize(palette.width * zoom, core_.paletteHeight() * zoom);
+  const QImage shown = toImage(palette, core_.paletteHeight());
+  Image2->setPixmap(QPixmap::fromImage(
+      zoom == 1
+          ? shown
+          : shown.scaled(shown.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void TForm1::showMap() {
+  const Bitmap& map = core_.mapPicture();
+  view_.cursor = core_.started() ? core_.mapCursor() : Cell{};
+  const CarStart start = carStart(core_.startFields());
+  view_.start = start.cell;
+  view_.heading = start.heading;
+  view_.route.clear();
+  if (check_) {
+    view_.route = check_->approach;
+    view_.route.insert(view_.route.end(), check_->route.begin(), check_->route.end());
+  }
+  Image1->setFixedSize(map.width * view_.zoom, map.height * view_.zoom);
+  Image1->setPixmap(QPixmap::fromImage(mapView(toImage(map, map.height), view_)));
 }
 
 void TForm1::showTexts() {
-  const QString caption = QString::fromStdString(core_.caption);
+  const QString caption = QString::fromStdString(core_.caption());
   if (windowTitle() != caption) setWindowTitle(caption);
-  for (int n = 1; n <= 21; ++n) {
+  for (int n = 0; n < kLabelCount; ++n) {
     QLabel* label = labels_[n];
-    const QString text = QString::fromStdString(core_.labelText[n]);
+    const QString text = QString::fromStdString(core_.label(static_cast<Label>(n)));
     if (label->text() != text || label->size() != label->sizeHint()) {
       label->setText(text);
       label->adjustSize();
     }
   }
   for (std::size_t i = 0; i < edits_.size(); ++i) {
-    const QString text = QString::fromStdString(core_.editText[i]);
+    const QString text = QString::fromStdString(core_.startFields()[i]);
     if (edits_[i]->text() != text) edits_[i]->setText(text);
   }
 }
@@ -527,26 +797,105 @@ void TForm1::showError(const std::string& message) {
 
 void TForm1::takeFieldTexts() {
   for (std::size_t i = 0; i < edits_.size(); ++i)
-    core_.editText[i] = edits_[i]->text().toStdString();
+    core_.setStartField(i, edits_[i]->text().toStdString());
 }
 
 void TForm1::N1Click() {
-  run([&] { core_.N1Click(); });
+  run([&] { core_.newLevel(); }, kNewLevel);
+}
+
+void TForm1::Label5Click() {
+  run([&] { core_.shiftSelection(Direction::Up); }, kShift);
+}
+void TForm1::Label6Click() {
+  run([&] { core_.shiftSelection(Direction::Down); }, kShift);
+}
+void TForm1::Label7Click() {
+  run([&] { core_.shiftSelection(Direction::Left); }, kShift);
+}
+void TForm1::Label8Click() {
+  run([&] { core_.shiftSelection(Direction::Right); }, kShift);
+}
+void TForm1::Label9Click() {
+  run([&] { core_.drawMap(); });
+}
+void TForm1::Label13Click() {
+  run([&] { core_.setRotation(1); }, kRotate);
+}
+void TForm1::Label14Click() {
+  run([&] { core_.setRotation(2); }, kRotate);
+}
+void TForm1::Label15Click() {
+  run([&] { core_.setRotation(3); }, kRotate);
+}
+void TForm1::Label16Click() {
+  run([&] { core_.setRotation(4); }, kRotate);
+}
+void TForm1::Label17Click() {
+  run([&] { core_.setMode(EditMode::Cursor); });
+}
+void TForm1::Label18Click() {
+  run([&] { core_.setMode(EditMode::Corner1); });
+}
+void TForm1::Label19Click() {
+  run([&] { core_.setMode(EditMode::Corner2); });
+}
+void TForm1::Label20Click() {
+  run([&] { core_.setShiftMode(ShiftMode::DestroyGround); });
+}
+void TForm1::Label21Click() {
+  run([&] { core_.setShiftMode(ShiftMode::MoveGround); });
+}
+void TForm1::Image1MouseDown(MouseButton /*button*/, int x, int y) {
+  run([&] { core_.clickMap(x, y); });
+}
+// A move changes two labels only: the pictures stay as they are.
+void TForm1::Image1MouseMove(int x, int y) {
+  core_.hoverMap(x, y);
+  showTexts();
+}
+void TForm1::Image2MouseDown(MouseButton button, int x, int y) {
+  run([&] { core_.clickPalette(button, x, y); }, button == MouseButton::Left ? kPlaceTile : kFill);
+}
+void TForm1::FormKeyDown(int keyCode) {
+  const bool digit = keyCode >= key::kDigit1 && keyCode <= key::kDigit4;
+  run(
+      [&] {
+        core_.keyDown(keyCode);
+        if (fieldTakesKey_) fieldTakesKey_();
+      },
+      keyCode == key::kEnter ? kPlaceTile
+      : digit                ? kRotate
+                             : kTyping);
+}
+void TForm1::FormKeyUp(int keyCode) {
+  run([&] { core_.keyUp(keyCode); });
 }
 
 void TForm1::Levelffnen1Click() {
   OpenDialog1->setDirectory(QDir::currentPath());
   OpenDialog1->selectFile(lastOpenName_);
   OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().value(0));
-  std::optional<std::filesystem::path> path;
-  if (const std::optional<QString> chosen = chooser_->choose(*OpenDialog1)) {
-    lastOpenName_ = *chosen;
-    path = toPath(*chosen);
-  }
+  const std::optional<QString> chosen = chooseFile(*OpenDialog1);
+  if (chosen) lastOpenName_ = *chosen;
+  openChosen(chosen);
+}
+
+void TForm1::openFile(const QString& path) {
+  openChosen(QFileInfo(path).absoluteFilePath());
+}
+
+void TForm1::openChosen(const std::optional<QString>& chosen) {
   // A failed open leaves the map, the fields and the file name as they were.
-  const std::string error = core_.Levelffnen1Click(path);
-  showCore();
-  if (!error.empty()) showError(error);
+  std::string error;
+  run([&] { error = core_.openLevel(chosen ? std::optional(toPath(*chosen)) : std::nullopt); },
+      kOpenLevel);
+  if (!error.empty()) {
+    showError(error);
+  } else if (chosen) {
+    markSaved();
+    rememberFile(*chosen);
+  }
 }
 
 void TForm1::N2Click() {
@@ -555,15 +904,222 @@ void TForm1::N2Click() {
   SaveDialog1->selectFile(lastSaveName_);
   SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(0));
   std::optional<std::filesystem::path> path;
-  if (const std::optional<QString> chosen = chooser_->choose(*SaveDialog1)) {
+  if (const std::optional<QString> chosen = chooseFile(*SaveDialog1)) {
     lastSaveName_ = withDefaultSuffix(*chosen);
     path = toPath(lastSaveName_);
   }
   // The start-field rule shows in the fields once the layers are written; the
   // file name changes only once the level is saved.
-  const std::string error = core_.N2Click(path);
+  const std::string error = core_.saveLevel(path);
   showCore();
-  if (!error.empty()) showError(error);
+  if (!error.empty()) {
+    showError(error);
+  } else if (path) {
+    markSaved();
+    rememberFile(lastSaveName_);
+  }
+}
+
+std::optional<QString> TForm1::chooseFile(QFileDialog& dialog) {
+  std::optional<QString> chosen = chooser_->choose(dialog);
+  // The name field's completion list can outlive the dialog and would lie
+  // over the map, taking the next click: it goes with the dialog.
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
+  }
+  return chosen;
+}
+
+void TForm1::rememberFile(const QString& path) {
+  QStringList files = recentFiles();
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  files.removeAll(absolute);
+  files.prepend(absolute);
+  while (files.size() > kRecentFileCount) files.removeLast();
+  settings().setValue(kRecentKey, files);
+  fillRecentMenu();
+}
+
+QStringList TForm1::recentFiles() const {
+  return settings().value(kRecentKey).toStringList().mid(0, kRecentFileCount);
+}
+
+void TForm1::fillRecentMenu() {
+  recentMenu_->clear();
+  const QStringList files = recentFiles();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+    action->setObjectName(QStringLiteral("recent%1").arg(i + 1));
+    connect(action, &QAction::triggered, this, [this, file = files[i]] { openFile(file); });
+  }
+  recentMenu_->setEnabled(!files.isEmpty());
+}
+
+void TForm1::restoreLastSession() {
+  // The recovery file is a level file, read by the level reader; the map
+  // comes back as one undo step and keeps the current file name.
+  LevelData level;
+  if (std::string error = readLevelFile(toPath(recoveryFilePath()), level); !error.empty()) {
+    showError(error);
+    return;
+  }
+  run(
+      [&] {
+        core_.setLevel(level);
+        core_.drawMap();
+      },
+      kRestoreSession);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Nothing is asked: changes never saved go silently to the recovery file,
+  // and a failure to write it stops nothing.
+  takeFieldTexts();
+  if (core_.started() && changedSinceSaved()) {
+    const QString path = recoveryFilePath();
+    if (QDir().mkpath(QFileInfo(path).absolutePath())) {
+      StartFields fields = core_.startFields();
+      writeLevelFile(toPath(path), core_.kinds(), core_.rotations(), fields);
+    }
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TForm1::paintTo(int x, int y) {
+  const Cell cell{std::clamp(viewToPicture(x, view_.zoom) / kTilePixels + 1, 1, kMapCells),
+                  std::clamp(viewToPicture(y, view_.zoom) / kTilePixels + 1, 1, kMapCells)};
+  if (strokeCell_ == cell) return;
+  if (strokeCell_.x == 0) {
+    core_.paintCell(cell);
+  } else {
+    for (const Cell& passed : cellsBetween(strokeCell_, cell)) core_.paintCell(passed);
+  }
+  strokeCell_ = cell;
+  showMap();
+}
+
+void TForm1::setZoom(int zoom) {
+  zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+  if (QAction* item = findChild<QAction*>(QStringLiteral("zoom%1").arg(zoom)))
+    item->setChecked(true);
+  if (zoom == view_.zoom) return;
+  view_.zoom = zoom;
+  placeControls();
+  showCore();
+}
+
+// The controls right of the map move right with its growth, those right of
+// the palette further by the palette's growth, those below the palette down
+// by it; at 1x every control stands where the form puts it.
+void TForm1::placeControls() {
+  const int z = view_.zoom;
+  const int mapGrowth = kMapPixels * (z - 1);
+  const int paletteGrowth = 30 * (z - 1), bandGrowth = 25 * (z - 1);
+  Image2->move(336 + mapGrowth, 8);
+  QSize extent(8 + kMapPixels * z + 8, 8 + kMapPixels * z + 8);
+  for (const auto& [widget, at] : places_) {
+    const bool besidePalette = at.x() >= 366;
+    const QPoint moved(at.x() + mapGrowth + (besidePalette ? paletteGrowth : 0),
+                       at.y() + (besidePalette ? 0 : bandGrowth));
+    widget->move(moved);
+    extent = extent.expandedTo(QSize(moved.x() + widget->width() + 8, 0));
+  }
+  const Qt::ScrollBarPolicy bars = z == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  scroll_->setHorizontalScrollBarPolicy(bars);
+  scroll_->setVerticalScrollBarPolicy(bars);
+  client_->setMinimumSize(z == 1 ? QSize() : extent);
+  // The window grows to show the zoomed view where the screen has room, and
+  // goes back to its own size at 1x.
+  if (!baseClientSize_.isValid()) baseClientSize_ = size();
+  if (z == 1) {
+    resize(baseClientSize_);
+  } else {
+    QSize wanted = extent + QSize(0, menuBar()->sizeHint().height());
+    if (const QScreen* screen = this->screen()) {
+      wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
+    }
+    resize(wanted.expandedTo(baseClientSize_));
+  }
+}
+
+void TForm1::setGridShown(bool shown) {
+  view_.grid = shown;
+  showMap();
+}
+
+void TForm1::setOverlayShown(bool shown) {
+  view_.overlay = shown;
+  if (auto* item = findChild<QAction*>("overlay"); item && item->isChecked() != shown) {
+    item->setChecked(shown);
+  }
+  showMap();
+}
+
+void TForm1::checkTrack() {
+  takeFieldTexts();
+  const CarStart start = carStart(core_.startFields());
+  check_ = qv::editor::checkTrack(core_.kinds(), start.values);
+  setOverlayShown(true);
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::Information;
+  if (check_->unreachable == 0) {
+    text = QStringLiteral("Die Strecke ist befahrbar: eine Runde ist %1 Felder lang.")
+               .arg(check_->lapCells);
+  } else {
+    icon = QMessageBox::Warning;
+    text = QStringLiteral("Checkpoint %1 ist nicht erreichbar.").arg(check_->unreachable);
+  }
+  if (check_->startOnWall) {
+    icon = QMessageBox::Warning;
+    text += QStringLiteral("\nDer Start (%1, %2) steht auf einer Wand.")
+                .arg(check_->start.x)
+                .arg(check_->start.y);
+  }
+  messageBox_(icon, kProgramTitle, text);
+}
+
+void TForm1::testDrive() {
+  takeFieldTexts();
+  const QString game = findGameProgram();
+  if (game.isEmpty()) {
+    messageBox_(QMessageBox::Critical, kProgramTitle,
+                QStringLiteral("Das Spiel %1 wurde nicht gefunden.").arg(kGameProgram));
+    return;
+  }
+  // A folder of its own for the drive's level: never the user's file.
+  auto folder =
+      std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/trackedit-XXXXXX"));
+  if (!folder->isValid()) {
+    showError("File access denied");
+    return;
+  }
+  const QString level = folder->filePath(QStringLiteral("probefahrt.lvl"));
+  StartFields fields = core_.startFields();  // ruled for the drive only
+  if (std::string error = writeLevelFile(toPath(level), core_.kinds(), core_.rotations(), fields);
+      !error.empty()) {
+    showError(error);
+    return;
+  }
+  // The game runs beside the editor, started directly (no shell), in the
+  // editor's working folder where its data files are.
+  auto* process = new QProcess(this);
+  process->setProgram(game);
+  process->setArguments({QStringLiteral("--skip-intro"), level});
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  drives_.push_back({process, std::move(folder)});
+  auto end = [this, process] {
+    // The drive's folder and level go when the game has ended.
+    drives_.remove_if([process](const TestDrive& drive) { return drive.process == process; });
+    process->deleteLater();
+  };
+  connect(process, &QProcess::finished, this, end);
+  connect(process, &QProcess::errorOccurred, this, [this, process, end](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    end();
+    messageBox_(QMessageBox::Critical, kProgramTitle,
+                QStringLiteral("Das Spiel %1 ließ sich nicht starten.").arg(process->program()));
+  });
+  process->start();
 }
 
 void TForm1::Ende1Click() {
@@ -576,6 +1132,25 @@ void TForm1::Info1Click() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // Ctrl + wheel over the view zooms.
+  if (type == QEvent::Wheel && watched == scroll_->viewport()) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      const int delta = wheel->angleDelta().y();
+      if (delta != 0) setZoom(view_.zoom + (delta > 0 ? 1 : -1));
+      return true;
+    }
+    return false;
+  }
+  // The fields would take the undo keys for their own text: the editor's
+  // commands come first.
+  if (type == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+        key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+      return true;
+    }
+  }
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
     const bool field = std::find(edits_.begin(), edits_.end(), watched) != edits_.end();
     QWidget* focus = QApplication::focusWidget();
@@ -591,10 +1166,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
           platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
       const quint32 keycode = x11Keycodes ? key->nativeScanCode() : 0;
       if (const int code = virtualKeyCode(key->key(), key->modifiers(), keycode); code != 0) {
+        if (type == QEvent::KeyPress && field) {
+          fieldTakesKey_ = [watched, event] { watched->event(event); };
+          FormKeyDown(code);
+          fieldTakesKey_ = nullptr;
+          return true;  // the field has had it
+        }
         if (type == QEvent::KeyPress) {
-          run([&] { core_.FormKeyDown(code); });
+          FormKeyDown(code);
         } else if (!key->isAutoRepeat()) {
-          run([&] { core_.FormKeyUp(code); });
+          FormKeyUp(code);
         }
       }
     }

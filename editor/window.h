@@ -9,21 +9,39 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <QUndoStack>
 #include <array>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
 #include "editor/editor_core.h"
+#include "editor/map_view.h"
+#include "editor/track_check.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
+class QProcess;
+class QScrollArea;
 
 namespace qv::editor {
 
 inline constexpr const char* kProgramTitle = "trackedit";
 inline constexpr const char* kInfoText = "Quarvel 2002 - Editor 0.6a\n(C) 2002 Zorvath";
 inline constexpr const char* kDefaultSuffix = "lvl";
+inline constexpr const char* kGameProgram = "qvrl2002";
+inline constexpr int kRecentFileCount = 8;
+
+// The recovery file: $XDG_STATE_HOME/quarvel2002/recovery.lvl, or under
+// ~/.local/state when the variable is unset or not an absolute path.
+QString recoveryFilePath();
+
+// The game for a test drive: next to this program, else on PATH; "" if none.
+QString findGameProgram();
 
 // Runs one of the window's file dialogs; returns the chosen path, or nothing
 // when the user cancelled.
@@ -72,15 +90,53 @@ class TForm1 : public QMainWindow {
   // message boxes.
   explicit TForm1(std::unique_ptr<FileChooser> chooser = nullptr,
                   MessageBoxFunction messageBox = {}, QWidget* parent = nullptr);
+  // Ends the test drives still running: their levels go with the window.
+  ~TForm1() override;
 
-  // Menu commands.
-  void N1Click();
-  void Levelffnen1Click();
-  void N2Click();
-  void Ende1Click();
-  void Info1Click();
+  // The form's handlers, each one command of the core. The menu items
+  // and link labels are wired to them by one table.
+  void N1Click();           // "Level neu erstellen"
+  void Levelffnen1Click();  // "Level öffnen"
+  void N2Click();           // "Level speichern"
+  void Ende1Click();        // "Beenden"
+  void Info1Click();        // "Info"
+  void Label5Click();       // "Hoch"
+  void Label6Click();       // "Runter"
+  void Label7Click();       // "Links"
+  void Label8Click();       // "Rechts"
+  void Label9Click();       // "Zeichne"
+  void Label13Click();      // "0°"
+  void Label14Click();      // "90°"
+  void Label15Click();      // "180°"
+  void Label16Click();      // "270°"
+  void Label17Click();      // "Cursor-Modus"
+  void Label18Click();      // "Auswahl1"
+  void Label19Click();      // "Auswahl2"
+  void Label20Click();      // "Untergrund vernichten"
+  void Label21Click();      // "Untergrund verschieben"
+  void Image1MouseDown(MouseButton button, int x, int y);
+  void Image1MouseMove(int x, int y);
+  void Image2MouseDown(MouseButton button, int x, int y);
+  void FormKeyDown(int keyCode);
+  void FormKeyUp(int keyCode);
 
-  EditorCore& core() { return core_; }
+  // The editor's additions.
+  void undo();
+  void redo();
+  void setZoom(int zoom);  // 1..4
+  int zoom() const { return view_.zoom; }
+  void setGridShown(bool shown);
+  void setOverlayShown(bool shown);
+  void checkTrack();                   // "Strecke prüfen"
+  void testDrive();                    // "Probefahrt": the game on a temporary copy of the map
+  void openFile(const QString& path);  // the command line's FILE and "Zuletzt geöffnet"
+  void restoreLastSession();           // "Letzte Sitzung wiederherstellen"
+  QStringList recentFiles() const;
+  int runningTestDrives() const { return static_cast<int>(drives_.size()); }
+  const std::optional<TrackCheck>& lastCheck() const { return check_; }
+
+  const EditorCore& core() const { return core_; }
+  QUndoStack& undoStack() { return undoStack_; }
   QFileDialog& openDialog() { return *OpenDialog1; }
   QFileDialog& saveDialog() { return *SaveDialog1; }
 
@@ -88,6 +144,7 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();
@@ -95,23 +152,62 @@ class TForm1 : public QMainWindow {
   void buildControls();
   void buildMenu();
   void buildDialogs();
+  void wireHandlers();
   // Copies the core's labels, fields, caption and pictures into the widgets.
   void showCore();
   void showTexts();  // the caption, labels and fields only
   void showError(const std::string& message);
   void takeFieldTexts();
-  // Runs a label click or another core command and shows its outcome.
-  void run(const std::function<void()>& command);
+  void buildEditorMenus();
+  // Runs a label click or another core command and shows its outcome. With a
+  // name, a command that changed the map, the start fields or the selection
+  // becomes one step on the undo stack.
+  void run(const std::function<void()>& command, const QString& undoName = {});
+  void pushStep(const LevelState& before, const QString& name);
+  void restore(const LevelState& state);
+  void placeControls();
+  void showMap();
+  void paintTo(int x, int y);
+  void rememberFile(const QString& path);
+  void fillRecentMenu();
+  void markSaved();
+  bool changedSinceSaved() const;
+  std::optional<QString> chooseFile(QFileDialog& dialog);
+  void openChosen(const std::optional<QString>& chosen);
 
   EditorCore core_;
   std::unique_ptr<FileChooser> chooser_;
   MessageBoxFunction messageBox_;
   bool placed_ = false;
+  QUndoStack undoStack_;
+  MapViewOptions view_;
+  std::optional<TrackCheck> check_;
+  LevelState saved_;  // the level as last opened or saved
+  // Painting with Ctrl and the left button: the state before the stroke and
+  // the last cell passed.
+  std::optional<LevelState> strokeBefore_;
+  Cell strokeCell_;
+  struct TestDrive {
+    QProcess* process;
+    std::unique_ptr<QTemporaryDir> folder;
+  };
+  std::list<TestDrive> drives_;
+  QSize baseClientSize_;
+
+  QScrollArea* scroll_ = nullptr;
+  QWidget* client_ = nullptr;
+  std::vector<std::pair<QWidget*, QPoint>> places_;  // the controls right of the map at 1x
+  QMenu* recentMenu_ = nullptr;
+  QAction* restoreAction_ = nullptr;
+  QActionGroup* zoomGroup_ = nullptr;
+  // A key press on a start field: the field takes it inside the keyboard
+  // command, so that what it types is part of the command's undo step.
+  std::function<void()> fieldTakesKey_;
 
   QLabel* Image1 = nullptr;
   QLabel* Image2 = nullptr;
-  std::array<QLineEdit*, 3> edits_{};  // Edit1 .. Edit3
-  std::array<QLabel*, 22> labels_{};   // Label1 .. Label21 at [1] .. [21]
+  std::array<QLineEdit*, 3> edits_{};          // Edit1 .. Edit3
+  std::array<QLabel*, kLabelCount> labels_{};  // in the order of the core's Label
   QMenu* Datei1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;

@@ -14,13 +14,7 @@ namespace {
 
 constexpr std::int16_t kTileZoom = 101;
 constexpr std::int16_t kCarZoom = 100;
-constexpr int kCarSize = 22;
 constexpr std::int16_t kCarX = 149, kCarY = 89;
-
-constexpr std::uint8_t kNeedleShadow = 238;
-constexpr std::uint8_t kNeedle = 240;
-constexpr std::uint8_t kDamageBar = 240;
-constexpr std::uint8_t kTextColour = 243;
 
 // ⌊v⌋ as a 16-bit integer; values beyond its range (never met in a race) are
 // held at its ends instead of overflowing.
@@ -32,20 +26,20 @@ std::int16_t floorToInt16(long double v) {
   return static_cast<std::int16_t>(f);
 }
 
-// A needle of the given length about (cx, cy) at angle theta (radians, 0
-// pointing down the dashboard): a shadow line one pixel to the right, then the
-// needle itself. The end point is kept in needleX, needleY.
-void drawNeedle(Game& g, int cx, int cy, long double theta, int length, bool atRest) {
+// A gauge's needle at angle theta (radians, 0 pointing down the dashboard):
+// a shadow line one pixel to the right, then the needle itself. The end point
+// is kept in needleX, needleY.
+void drawNeedle(Game& g, const Gauge& gauge, long double theta, bool atRest) {
   Race& r = g.race;
   if (atRest) {
     r.needleX = 50;
     r.needleY = 38;
   } else {
-    r.needleX = floorToInt16(std::sin(theta) * length + cx);
-    r.needleY = floorToInt16(std::cos(theta) * length + cy);
+    r.needleX = floorToInt16(std::sin(theta) * gauge.needleLength + gauge.x);
+    r.needleY = floorToInt16(std::cos(theta) * gauge.needleLength + gauge.y);
   }
-  g.kit.line(kComposeLayer, cx, cy, r.needleX + 1, r.needleY, kNeedleShadow);
-  g.kit.line(kComposeLayer, cx, cy, r.needleX, r.needleY, kNeedle);
+  g.kit.line(kComposeLayer, gauge.x, gauge.y, r.needleX + 1, r.needleY, kNeedleShadow);
+  g.kit.line(kComposeLayer, gauge.x, gauge.y, r.needleX, r.needleY, kNeedle);
 }
 
 // The lap number as two characters: the last two of its decimal text, which
@@ -61,37 +55,20 @@ ShortText lapNumberText(std::int16_t lap) {
   return text;
 }
 
-// minutes ":" seconds, cut to what a ShortText holds.
-ShortText joinTime(const ShortText& minutes, const ShortText& seconds) {
-  char time[sizeof ShortText{}.ch];
-  std::size_t n = 0;
-  const auto append = [&](std::string_view part) {
-    for (char ch : part) {
-      if (n < sizeof time) time[n++] = ch;
-    }
-  };
-  append(minutes.view());
-  append(":");
-  append(seconds.view());
-  ShortText text;
-  text.set(std::string_view(time, n));
-  return text;
-}
-
 void drawTrackView(Race& r, std::uint8_t* layer) {
   const std::int16_t offsetX = floorToInt16(r.carSubX);
   const std::int16_t offsetY = floorToInt16(r.carSubY);
-  for (int row = 0; row <= 7; ++row) {
+  for (int row = 0; row < kViewRows; ++row) {
     const int mapY = r.carCellY + row;
-    if (mapY < 1 || mapY > 64) continue;
-    const auto y = static_cast<std::int16_t>(32 * row - offsetY);
-    for (int col = 0; col <= 10; ++col) {
+    if (mapY < 1 || mapY > kMapCells) continue;
+    const auto y = static_cast<std::int16_t>(kCellPixels * row - offsetY);
+    for (int col = 0; col < kViewColumns; ++col) {
       const int mapX = r.carCellX + col;
-      if (mapX < 1 || mapX > 64) continue;
+      if (mapX < 1 || mapX > kMapCells) continue;
       const std::int16_t kind = r.tileKind(mapX, mapY);
       // Only kinds 1..30 have a picture; the track loader refuses others.
       if (kind < 1 || kind > 30) continue;
-      const auto x = static_cast<std::int16_t>(32 * col - offsetX);
+      const auto x = static_cast<std::int16_t>(kCellPixels * col - offsetX);
       const std::int16_t angle = r.tileRotation(mapX, mapY);
       const picture::PreparedPicture& prepared = r.preparedTiles[kind];
       if (prepared.isPrepared()) {
@@ -149,18 +126,19 @@ void drawFrame(Game& g) {
                        kCarZoom);
 
   // The dashboard panel; its colour-0 pixels let the track show through.
-  g.kit.blockCopy(kImageLayer, 242, 0, 319, 49, kComposeLayer, 0, 0);
+  g.kit.blockCopy(kImageLayer, kDashboardLeft, kDashboardTop, kDashboardRight, kDashboardBottom,
+                  kComposeLayer, 0, 0);
 
   // Speed gauge, sweeping clockwise with the speed; parked at rest in reverse.
   const long double speedTheta = -static_cast<long double>(r.carSpeed) * 5.0f - 0.2f;
-  drawNeedle(g, 53, 24, speedTheta, 15, r.carSpeed < 0);
+  drawNeedle(g, kSpeedGauge, speedTheta, r.carSpeed < 0);
   // Rev gauge, following the gear band's tone.
   const long double revTheta = static_cast<long double>(37 - r.baseTone) * 0.015f - 0.2f;
-  drawNeedle(g, 27, 17, revTheta, 13, false);
+  drawNeedle(g, kRevGauge, revTheta, false);
 
   // Damage bar: one pixel wide undamaged, one more per 100 points.
   const std::int16_t barEnd = floorToInt16(static_cast<long double>(r.damage) / 100 + 2);
-  g.kit.box(kComposeLayer, 2, 37, barEnd, 48, kDamageBar);
+  g.kit.box(kComposeLayer, kDamageBarLeft, kDamageBarTop, barEnd, kDamageBarBottom, kDamageBar);
 
   wreckTest(g);
 
@@ -168,9 +146,9 @@ void drawFrame(Game& g) {
   r.minutesText = twoDigits(r.lapMinutes);
   r.lapText = lapNumberText(r.lapNumber);
   r.timeText = joinTime(r.minutesText, r.secondsText);
-  g.kit.print(kComposeLayer, r.lapText.view(), 0, 52, kTextColour);
-  g.kit.print(kComposeLayer, r.timeText.view(), 0, 62, kTextColour);
-  g.kit.print(kComposeLayer, r.bestTimeText.view(), 0, 72, kTextColour);
+  g.kit.print(kComposeLayer, r.lapText.view(), 0, 52, kHudText);
+  g.kit.print(kComposeLayer, r.timeText.view(), 0, 62, kHudText);
+  g.kit.print(kComposeLayer, r.bestTimeText.view(), 0, 72, kHudText);
 
   g.kit.copyLayer(kComposeLayer, kScreenLayer);
 }

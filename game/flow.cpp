@@ -2,9 +2,12 @@
 // endings: every ending throws pc::ProgramExit, which runGame catches.
 #include "game/flow.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,7 +18,7 @@
 namespace qv::game {
 namespace {
 
-constexpr std::uint8_t kTextColour = 255;
+const GameOptions kDefaultOptions;
 
 // Loads an image file onto layer 2 with its colours into the palette. A load
 // that fails ends the program without a message, but with a failing status:
@@ -24,7 +27,7 @@ void loadImageOrEnd(Game& g, std::string_view dosPath) {
   std::int16_t width = 0;
   std::int16_t height = 0;
   std::int16_t result = kit::kImageCannotOpen;
-  if (std::FILE* file = g.pc.openFile(dosPath, "rb")) {
+  if (std::FILE* file = openDataFile(g, dosPath)) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     result = g.kit.loadImage(kImageLayer, 0, 0, file, g.race.palette, width, height);
   }
@@ -35,6 +38,51 @@ void loadImageOrEnd(Game& g, std::string_view dosPath) {
 }
 
 }  // namespace
+
+std::FILE* openPlainFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+  return std::fopen(path.c_str(), "rb");
+}
+
+std::FILE* openDataFile(const Game& g, std::string_view dosPath) {
+  const GameOptions& options = g.options ? *g.options : kDefaultOptions;
+  if (options.dataFolder.empty()) return g.pc.openFile(dosPath, "rb");
+  return openPlainFile(pc::resolveDosPath(options.dataFolder, dosPath));
+}
+
+std::string checkDataFiles(const std::filesystem::path& folder) {
+  kit::Kit scratch;
+  if (scratch.start(1, 0, 0) != 0) return {};  // the game's own start will say why
+  for (const std::string_view dosPath : {kLegalFile, kTitleFile, kSheetFile}) {
+    std::string name(dosPath);
+    for (char& c : name) {
+      if (c == '\\') c = '/';
+    }
+    std::string reason;
+    const std::filesystem::path path = pc::resolveDosPath(folder, dosPath);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) {
+      reason = "not found";
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
+      reason = "not a file";
+    } else if (std::FILE* file = openPlainFile(path)) {
+      const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+      kit::Palette palette{};
+      std::int16_t width = 0;
+      std::int16_t height = 0;
+      const std::int16_t result = scratch.loadImage(1, 0, 0, file, palette, width, height);
+      if (result == kit::kImageReadError) reason = "cannot be read to its end";
+      if (result == kit::kImageUnknownFormat) reason = "not a picture the game can load";
+      if (result == kit::kImageCannotOpen) reason = "cannot be opened";
+    } else {
+      reason = std::string("cannot be opened: ") + std::strerror(errno);
+    }
+    if (!reason.empty())
+      return "qvrl2002: " + name + ": " + reason + " (in " + folder.string() + ")";
+  }
+  return {};
+}
 
 void startUp(Game& g) {
   if (g.kit.start(2, 0, 0) != 0) {
@@ -68,7 +116,7 @@ void showLegalScreen(Game& g) {
 void showTitleScreen(Game& g) {
   Race& r = g.race;
   loadImageOrEnd(g, kTitleFile);
-  g.kit.print(kImageLayer, kVersionText, 175, 191, kTextColour);
+  g.kit.print(kImageLayer, kVersionText, 175, 191, kTitleText);
   g.kit.setPalette(r.palette);
   const std::string pressKey = kit::toCp437(kPressKeyText);
   // The text is missing on counts 1..200 and shown on counts 201..401; then
@@ -80,7 +128,7 @@ void showTitleScreen(Game& g) {
     r.lastKey = g.pc.takeKey();
     g.kit.copyLayer(kImageLayer, kComposeLayer);
     ++count;
-    if (count > 200) g.kit.print(kComposeLayer, pressKey, 100, 140, kTextColour);
+    if (count > 200) g.kit.print(kComposeLayer, pressKey, 100, 140, kTitleText);
     if (count > 400) count = 0;
     g.kit.copyLayer(kComposeLayer, kScreenLayer);
     g.pc.waitRetrace();
@@ -129,7 +177,8 @@ void setUpRace(Game& g) {
   r.carSubY = 16;
   r.carSpeed = 0;
   loadTrack(g);
-  r.soundSwitch = 1;
+  // Sound off at the start is the state "S" leaves behind.
+  r.soundSwitch = (g.options == nullptr || g.options->soundAtStart) ? 1 : -1;
   r.motionHeading = r.carHeading;
   initHeadingHistory(r);
   r.handbrakeTimer = 0;
@@ -169,20 +218,25 @@ void raceLoop(Game& g) {
   for (;;) raceFrame(g);
 }
 
-int runGame(kit::Kit& kit, pc::Machine& pc) {
+int runGame(kit::Kit& kit, pc::Machine& pc, const GameOptions& options) {
   // The tables and the race state, every element 0 or its set-up value.
   const auto race = std::make_unique<Race>();
-  return runGame(kit, pc, *race);
+  return runGame(kit, pc, *race, options);
 }
 
-int runGame(kit::Kit& kit, pc::Machine& pc, Race& race) {
-  Game g{race, kit, pc};
+int runGame(kit::Kit& kit, pc::Machine& pc, Race& race, const GameOptions& options) {
+  Game g{race, kit, pc, &options};
   int status = 0;
   try {
     startUp(g);
-    showLegalScreen(g);
-    showTitleScreen(g);
-    waveDissolve(g);
+    if (options.skipIntro) {
+      // What the legal screen would have set; the title leaves no key behind.
+      race.dirtLevel = 0;
+    } else {
+      showLegalScreen(g);
+      showTitleScreen(g);
+      waveDissolve(g);
+    }
     setUpRace(g);
     raceLoop(g);
   } catch (const pc::ProgramExit& exit) {

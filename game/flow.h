@@ -2,6 +2,9 @@
 // title screen, the wave dissolve, the race set-up and the race loop.
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "game/race.h"
@@ -18,14 +21,44 @@ inline constexpr std::string_view kPressKeyText = "Drücke eine Taste";  // UTF-
 // Passes of the legal screen (count 0 .. 4000 inclusive).
 inline constexpr int kLegalPasses = 4001;
 
+// What a player can choose about the game itself. The defaults are the game as
+// it has always been: dat\level1.lvl from the machine's working folder, the
+// legal screen, the title and the dissolve, the engine sound on.
+struct GameOptions {
+  // The level file to race on, a path on this computer as the player gave it;
+  // empty: dat\level1.lvl in the data folder.
+  std::filesystem::path level;
+  // Straight to the race set-up: no legal screen, no title, no dissolve.
+  bool skipIntro = false;
+  // The engine sound at the race's start; off is as if "S" had been pressed
+  // (soundSwitch -1), and "S" switches it on.
+  bool soundAtStart = true;
+  // The folder that holds dat\; empty: the machine's working folder.
+  std::filesystem::path dataFolder;
+};
+
 // Runs the whole program on this kit and machine and returns its exit status:
 // 0 after Esc on the title screen or in the race and after a wreck; 1 when the
 // kit does not start (its error text printed as one line), when an image does
 // not load (no message) or when the level file cannot be read (reported).
 // The kit is shut down and the screen detached when it returns.
-int runGame(kit::Kit& kit, pc::Machine& pc);
+int runGame(kit::Kit& kit, pc::Machine& pc, const GameOptions& options = {});
 // The same on a race state the caller owns and may watch (tests, drivers).
-int runGame(kit::Kit& kit, pc::Machine& pc, Race& race);
+int runGame(kit::Kit& kit, pc::Machine& pc, Race& race, const GameOptions& options = {});
+
+// Opens a file for reading when it is a plain file (a folder is none);
+// nullptr otherwise.
+std::FILE* openPlainFile(const std::filesystem::path& path);
+// Opens one of the game's data files by its DOS path ("dat\\title.dat") in
+// the data folder: the machine's working folder unless the options name one.
+// nullptr when there is no such file.
+std::FILE* openDataFile(const Game& g, std::string_view dosPath);
+
+// The program's check of the three pictures in `folder` before it opens its
+// window: each must exist and load as the game loads it. Returns the report of
+// the first that does not, "qvrl2002: dat/legal.dat: <reason> (in <folder>)",
+// or an empty text.
+std::string checkDataFiles(const std::filesystem::path& folder);
 
 // The phases, in the order runGame calls them. Each may end the program by
 // throwing pc::ProgramExit.

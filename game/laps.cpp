@@ -1,21 +1,15 @@
-// The checkpoint step with the lap completion, the lap clock handler and the
-// two-digit clock text.
+// The checkpoint step with the lap completion, the lap clock handler, the
+// two-digit clock text and the "mm:ss" join.
 #include <charconv>
 #include <cstdint>
 
+#include "game/checkpoints.h"
 #include "game/stages.h"
 
 namespace qv::game {
 namespace {
 
-// The six checkpoint areas in the order they must be passed: entry i takes
-// checkpointState from i to i + 1 when the car cell is within one cell of
-// the centre.
-struct Checkpoint {
-  std::int16_t column, row;
-};
-constexpr Checkpoint kCheckpoints[6] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
-constexpr std::int16_t kLapDone = 6;
+constexpr std::int16_t kLapDone = kCheckpointCount;
 
 constexpr int kBeepHz = 1000;
 constexpr double kBeepTicks = 0.5;
@@ -24,9 +18,11 @@ constexpr double kBeepTicks = 0.5;
 
 void checkpointStep(Game& g) {
   Race& r = g.race;
-  const int carX = r.carCellX + 5, carY = r.carCellY + 3;
-  for (std::int16_t i = 0; i < 6; ++i) {
-    const Checkpoint& c = kCheckpoints[i];
+  const int carX = r.carColumn(), carY = r.carRow();
+  // Each of the area's nine cells is tested in turn; once the state has moved
+  // on, the rest of that area no longer matches.
+  for (std::int16_t i = 0; i < kCheckpointCount; ++i) {
+    const CheckpointArea& c = kCheckpointAreas[static_cast<std::size_t>(i)];
     for (int dx = -1; dx <= 1; ++dx) {
       for (int dy = -1; dy <= 1; ++dy) {
         if (r.checkpointState == i && carX == c.column + dx && carY == c.row + dy) {
@@ -43,12 +39,7 @@ void checkpointStep(Game& g) {
   r.minutesText = twoDigits(r.lapMinutes);
   const int lapTime = r.lapMinutes * 60 + r.lapSeconds;
   if (lapTime < r.bestTimeSeconds) {
-    char text[8];
-    int n = 0;
-    for (char c : r.minutesText.view()) text[n++] = c;
-    text[n++] = ':';
-    for (char c : r.secondsText.view()) text[n++] = c;
-    r.bestTimeText.set({text, static_cast<std::size_t>(n)});
+    r.bestTimeText = joinTime(r.minutesText, r.secondsText);
     r.bestTimeSeconds = static_cast<std::int16_t>(lapTime);
   }
   r.lapSeconds = 0;
@@ -63,6 +54,22 @@ void lapClockHandler(Race& r) {
     r.lapSeconds = 0;
     ++r.lapMinutes;
   }
+}
+
+ShortText joinTime(const ShortText& minutes, const ShortText& seconds) {
+  char time[sizeof ShortText{}.ch];
+  std::size_t n = 0;
+  const auto append = [&](std::string_view part) {
+    for (char ch : part) {
+      if (n < sizeof time) time[n++] = ch;
+    }
+  };
+  append(minutes.view());
+  append(":");
+  append(seconds.view());
+  ShortText text;
+  text.set(std::string_view(time, n));
+  return text;
 }
 
 ShortText twoDigits(std::int16_t v) {

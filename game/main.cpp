@@ -1,16 +1,69 @@
-// qvrl2002: the race game in a window, run from the folder that holds dat\.
+// qvrl2002 [OPTIONS] [LEVEL]: the race game in a window. Without options it
+// runs from the folder that holds dat\ as it always has.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "game/flow.h"
+#include "game/options.h"
+#include "game/settings.h"
 #include "kit/kit.h"
 #include "pc/sdl_host.h"
 
-int main() {
+namespace {
+
+// The folder this program was started from, for finding an installation's data.
+std::filesystem::path programFolder(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(argv0 != nullptr ? argv0 : "", ec);
+  return self.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace qv::game;
+  Options options;
+  const std::filesystem::path settings = settingsPath();
+  const std::vector<std::string> reports = loadSettingsFile(settings, options);
+  const std::span<const char* const> args(argv + 1,
+                                          static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  if (const auto exit = parseCommandLine(args, options)) {
+    std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
+    return exit->status;
+  }
+  for (const std::string& r : reports) std::fprintf(stderr, "qvrl2002: %s\n", r.c_str());
+
+  std::error_code ec;
+  const std::filesystem::path current = std::filesystem::current_path(ec);
+  const std::filesystem::path own = programFolder(argc > 0 ? argv[0] : nullptr);
+  const std::filesystem::path installed = (own / QV_DATA_FROM_BIN).lexically_normal();
+  const std::filesystem::path data =
+      findDataFolder(options.game.dataFolder, current, installed, own);
+  // The current folder is the machine's working folder, as it always was.
+  options.game.dataFolder = data == current ? std::filesystem::path() : data;
+  if (const std::string fault = checkDataFiles(data); !fault.empty()) {
+    std::fprintf(stderr, "%s\n", fault.c_str());
+    return 1;
+  }
+  if (options.saveSettings) {
+    const std::string fault = saveSettingsFile(settings, options);
+    if (fault.empty()) {
+      std::printf("qvrl2002: settings saved in %s\n", settings.c_str());
+    } else {
+      std::fprintf(stderr, "qvrl2002: settings not saved: %s\n", fault.c_str());
+    }
+  }
+
   try {
     qv::kit::Kit kit;
-    qv::pc::SdlHost host;
-    return qv::game::runGame(kit, host);
+    qv::pc::SdlHost host(options.host);
+    return runGame(kit, host, options.game);
   } catch (const qv::pc::ProgramExit& exit) {
     // The window was closed while the host was being set up.
     return exit.status;

@@ -14,10 +14,7 @@ namespace {
 
 // Radians = heading units / 40.77.
 constexpr float kUnitsPerRadian = 40.77f;
-// The view's top-left cell stays within these so the drawn 11 x 8 cells stay
-// inside the 64 x 64 map.
-constexpr std::int16_t kMaxCellX = 54, kMaxCellY = 57;
-constexpr float kCell = 32.0f;
+constexpr float kCell = kCellPixels;
 
 // ⌊|speed| x factor⌋ + 1, kept inside the history (speeds within the control
 // stage's limits give 1..61 forward and 1..41 in reverse).
@@ -65,26 +62,33 @@ void motionStep(Race& r) {
     ++r.carCellY;
   }
 
-  if (r.carCellX > kMaxCellX) {
-    r.carCellX = kMaxCellX;
+  // At the map's edge the car stops.
+  if (keepViewOnMap(r)) r.carSpeed = 0.0f;
+}
+
+bool keepViewOnMap(Race& r) {
+  bool held = false;
+  if (r.carCellX > kMaxViewCellX) {
+    r.carCellX = kMaxViewCellX;
     r.carSubX = kCell;
-    r.carSpeed = 0.0f;
+    held = true;
   }
-  if (r.carCellY > kMaxCellY) {
-    r.carCellY = kMaxCellY;
+  if (r.carCellY > kMaxViewCellY) {
+    r.carCellY = kMaxViewCellY;
     r.carSubY = kCell;
-    r.carSpeed = 0.0f;
+    held = true;
   }
   if (r.carCellX < 1) {
     r.carCellX = 1;
     r.carSubX = 0.0f;
-    r.carSpeed = 0.0f;
+    held = true;
   }
   if (r.carCellY < 1) {
     r.carCellY = 1;
     r.carSubY = 0.0f;
-    r.carSpeed = 0.0f;
+    held = true;
   }
+  return held;
 }
 
 }  // namespace qv::game

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/layout.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 
@@ -52,6 +53,11 @@ struct Race {
   // tilePictures directly while these are not prepared).
   std::array<picture::PreparedPicture, 31> preparedTiles{};
 
+  // The car's map cell (column, row): the view origin moved by the car's
+  // place in the view.
+  int carColumn() const { return carCellX + kCarCellOffsetX; }
+  int carRow() const { return carCellY + kCarCellOffsetY; }
+
   std::int16_t& tileKind(int x, int y) { return trackMap[1][x][y]; }
   std::int16_t& tileRotation(int x, int y) { return trackMap[2][x][y]; }
   std::int16_t tileKind(int x, int y) const { return trackMap[1][x][y]; }
@@ -72,7 +78,7 @@ struct Race {
   float carHeading = 0;
   float motionHeading = 0;
   float carSpeed = 0;
-  std::int16_t carCellX = 0, carCellY = 0;
+  std::int16_t carCellX = 0, carCellY = 0;  // the view origin
   float carSubX = 16, carSubY = 16;
   std::int16_t soundSwitch = 1;
   std::int16_t handbrakeTimer = 0;
@@ -98,11 +104,15 @@ struct Race {
   ShortText secondsText, minutesText, lapText, timeText;
 };
 
+struct GameOptions;  // game/flow.h
+
 // What every stage works on: the race state, the kit and the machine.
 struct Game {
   Race& race;
   kit::Kit& kit;
   pc::Machine& pc;
+  // The player's choices; nullptr: the defaults, the game as it always was.
+  const GameOptions* options = nullptr;
 };
 
 }  // namespace qv::game

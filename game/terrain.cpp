@@ -22,7 +22,7 @@ constexpr float kBelowLimit = 18.0f, kAboveLimit = 6.0f;
 // The tile kind of a map cell; a cell off the map (only a level's start
 // position outside the view's range can ask for one) has no kind.
 std::int16_t kindAt(const Race& r, int x, int y) {
-  if (x < 1 || x > 64 || y < 1 || y > 64) return 0;
+  if (x < 1 || x > kMapCells || y < 1 || y > kMapCells) return 0;
   return r.tileKind(x, y);
 }
 
@@ -43,7 +43,7 @@ void wallContact(Race& r, float& offset, float limit) {
 
 void groundAndWallStep(Game& g) {
   Race& r = g.race;
-  const int cx = r.carCellX + 5, cy = r.carCellY + 3;
+  const int cx = r.carColumn(), cy = r.carRow();
   r.groundKind = kindAt(r, cx, cy);
 
   const GroundClass ground = groundClass(r.groundKind);
@@ -81,8 +81,10 @@ void groundAndWallStep(Game& g) {
 
 void wreckTest(Game& g) {
   if (g.race.damage <= kWreckDamage) return;
-  // A wrecked car ends the game normally: text screen back, clock off, status 0.
+  // A wrecked car ends the game normally: text screen back, clock off, status
+  // 0, and one word on the error stream says why the race is over.
   g.kit.shutDown();
+  g.pc.reportError("Totalschaden");
   g.pc.disarmClock();
   g.pc.endProgram(0);
 }

@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "game/flow.h"
+#include "game/stages.h"
 #include "picture/picture.h"
 
 namespace qv::game {
 namespace {
 
 constexpr int kEnd = -1;
-constexpr int kTileSize = 32;
 
 // Bytes from memory.
 class SpanSource {
@@ -120,8 +121,8 @@ TrackResult parseFrom(Source& in, Race& race) {
     result.fault = readNumber(in, value);
     return result.ok();
   };
-  for (std::int16_t y = 1; y <= 64; ++y) {
-    for (std::int16_t x = 1; x <= 64; ++x) {
+  for (std::int16_t y = 1; y <= kMapCells; ++y) {
+    for (std::int16_t x = 1; x <= kMapCells; ++x) {
       if (!read()) return result;
       // The kind picks a column of tilePictures and a ground effect.
       if (value < 1 || value > kTileKinds) {
@@ -134,8 +135,8 @@ TrackResult parseFrom(Source& in, Race& race) {
       race.tileKind(x, y) = value;
     }
   }
-  for (int y = 1; y <= 64; ++y) {
-    for (int x = 1; x <= 64; ++x) {
+  for (int y = 1; y <= kMapCells; ++y) {
+    for (int x = 1; x <= kMapCells; ++x) {
       if (!read()) return result;
       race.tileRotation(x, y) = value;
     }
@@ -150,22 +151,7 @@ TrackResult parseFrom(Source& in, Race& race) {
   // The view origin must keep the 11 x 8 view and the car's neighbour cells
   // inside the map from the first frame on; bring it to the edge as a motion
   // step does when the car drives against it.
-  if (race.carCellX > kMaxViewCellX) {
-    race.carCellX = kMaxViewCellX;
-    race.carSubX = 32;
-  }
-  if (race.carCellY > kMaxViewCellY) {
-    race.carCellY = kMaxViewCellY;
-    race.carSubY = 32;
-  }
-  if (race.carCellX < 1) {
-    race.carCellX = 1;
-    race.carSubX = 0;
-  }
-  if (race.carCellY < 1) {
-    race.carCellY = 1;
-    race.carSubY = 0;
-  }
+  keepViewOnMap(race);
   return result;
 }
 
@@ -206,22 +192,26 @@ void buildTilePictures(Game& g) {
   for (int c = 1; c <= 6; ++c) {
     for (int row = 1; row <= 5; ++row) {
       const int k = 6 * (row - 1) + c;
-      r.tileSheetPos[k][1] = static_cast<std::int16_t>(kTileSize * c + 7);
-      r.tileSheetPos[k][2] = static_cast<std::int16_t>(kTileSize * row - kTileSize);
+      r.tileSheetPos[k][1] = static_cast<std::int16_t>(kCellPixels * c + 7);
+      r.tileSheetPos[k][2] = static_cast<std::int16_t>(kCellPixels * row - kCellPixels);
     }
   }
   const std::uint8_t* sheet = g.kit.layer(kImageLayer);
   for (int k = 1; k <= kTileKinds; ++k) {
     const std::int16_t x = r.tileSheetPos[k][1];
     const std::int16_t y = r.tileSheetPos[k][2];
-    picture::grab(sheet, x, y, static_cast<std::int16_t>(x + kTileSize - 1),
-                  static_cast<std::int16_t>(y + kTileSize - 1), r.tilePictureBytes(k));
+    picture::grab(sheet, x, y, static_cast<std::int16_t>(x + kCellPixels - 1),
+                  static_cast<std::int16_t>(y + kCellPixels - 1), r.tilePictureBytes(k));
   }
 }
 
 void loadTrack(Game& g) {
+  // The player's own level file is a path on this computer, reported as given;
+  // the usual one is dat\level1.lvl in the data folder.
+  const bool own = g.options != nullptr && !g.options->level.empty();
+  std::FILE* file = own ? openPlainFile(g.options->level) : openDataFile(g, kLevelFile);
   TrackResult result;
-  if (std::FILE* file = g.pc.openFile(kLevelFile, "rb")) {
+  if (file != nullptr) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     result = parseTrack(file, g.race);
   } else {
@@ -229,9 +219,13 @@ void loadTrack(Game& g) {
   }
   if (result.ok()) return;
   std::string report = "qvrl2002: ";
-  report += kLevelFile;
+  report += own ? g.options->level.string() : std::string(kLevelFile);
   report += ": ";
   report += trackFaultText(result);
+  if (!own && g.options != nullptr && !g.options->dataFolder.empty() &&
+      result.fault == TrackFault::FileNotFound) {
+    report += " (in " + g.options->dataFolder.string() + ")";
+  }
   g.pc.reportError(report);
   // The window closes before the program ends.
   g.kit.shutDown();

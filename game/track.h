@@ -17,9 +17,6 @@ inline constexpr std::string_view kLevelFile = "dat\\level1.lvl";
 // 4096 kinds, 4096 rotations, start column, start row, start heading.
 inline constexpr int kLevelNumbers = 8195;
 inline constexpr int kTileKinds = 30;
-// The view origin's range: the 11 x 8 view stays inside the 64 x 64 map.
-inline constexpr std::int16_t kMaxViewCellX = 54;
-inline constexpr std::int16_t kMaxViewCellY = 57;
 
 enum class TrackFault : std::uint8_t {
   None,

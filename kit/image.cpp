@@ -88,7 +88,7 @@ std::int16_t decodeBmp(std::span<const std::uint8_t> b, int x, int y, std::uint8
 }
 
 constexpr std::size_t kPcxHeader = 128;
-constexpr std::size_t kPcxPalette = 769;  // marker 12 and 256 entries R, G, B
+constexpr std::size_t kPcxPalette = 1 + kPaletteBytes;  // marker 12 and 256 entries R, G, B
 
 std::int16_t decodePcx(std::span<const std::uint8_t> b, int x, int y, std::uint8_t* layer,
                        Palette& palette, std::int16_t& width, std::int16_t& height) {
@@ -148,7 +148,8 @@ std::int16_t decodePcx(std::span<const std::uint8_t> b, int x, int y, std::uint8
   } else {
     return kImageUnknownFormat;
   }
-  for (std::size_t i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(b[at + i] >> 2);
+  for (std::size_t i = 0; i < kPaletteBytes; ++i)
+    palette[i] = static_cast<std::uint8_t>(b[at + i] >> 2);
   width = static_cast<std::int16_t>(w);
   height = static_cast<std::int16_t>(h);
   return kImageOk;
@@ -172,7 +173,7 @@ std::int16_t decodeDump(std::span<const std::uint8_t> b, int x, int y, std::uint
   }
   if (b.size() - kDumpHeader < length) return kImageReadError;
   const std::size_t rest = b.size() - kDumpHeader - length;
-  if (rest != 0 && rest < 768) return kImageReadError;  // a palette cut off
+  if (rest != 0 && rest < kPaletteBytes) return kImageReadError;  // a palette cut off
   // The data, row piece by row piece, shifted by (x, y) and clipped.
   long long done = 0;
   while (done < length) {
@@ -183,9 +184,10 @@ std::int16_t decodeDump(std::span<const std::uint8_t> b, int x, int y, std::uint
     putSpan(layer, x, y, row, column, n, b.data() + kDumpHeader + done, false);
     done += n;
   }
-  if (rest >= 768) {
+  if (rest >= kPaletteBytes) {
     const std::uint8_t* colours = b.data() + kDumpHeader + length;
-    for (std::size_t i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(colours[i] & 63);
+    for (std::size_t i = 0; i < kPaletteBytes; ++i)
+      palette[i] = static_cast<std::uint8_t>(colours[i] & 63);
   }
   width = static_cast<std::int16_t>(kLayerWidth);
   height = static_cast<std::int16_t>((offset + length + kLayerWidth - 1) / kLayerWidth);
@@ -252,8 +254,7 @@ std::vector<std::uint8_t> encodeBmp(const std::uint8_t* pixels, int width, int h
   put32(out, 256);  // colours important
   for (std::size_t i = 0; i < 256; ++i) {
     for (std::size_t c : {2u, 1u, 0u}) {
-      const unsigned v = palette[3 * i + c] & 63u;
-      out.push_back(static_cast<std::uint8_t>((v << 2) | (v >> 4)));
+      out.push_back(widenComponent(palette[3 * i + c]));
     }
     out.push_back(0);
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kit/image_codec.h"
+#include "picture/wide.h"
 
 namespace qv::kit {
 
@@ -188,7 +189,6 @@ void Kit::line(int n, int x1, int y1, int x2, int y2, std::uint8_t colour) {
   long long last = majorSign > 0 ? majorLimit - major0 : major0;
   first = std::max(first, 0LL);
   last = std::min(last, steps);
-  __extension__ typedef __int128 Wide;
   for (long long i = first; i <= last; ++i) {
     const long long major = major0 + majorSign * i;
     long long offset = 0;

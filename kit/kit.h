@@ -21,7 +21,14 @@
 
 namespace qv::kit {
 
-using Palette = std::array<std::uint8_t, 768>;
+using Palette = std::array<std::uint8_t, kPaletteBytes>;
+
+// A palette component of 0..63 (its low six bits taken) widened to 0..255 as
+// the colour converter shows it: the six bits, then their top two repeated.
+constexpr std::uint8_t widenComponent(std::uint8_t c) {
+  const unsigned v = c & 63u;
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
 
 // Image load results.
 inline constexpr std::int16_t kImageOk = 0;
@@ -126,7 +133,7 @@ const std::array<std::uint8_t, 8>& glyph(std::uint8_t ch);
 
 // An 8-bit Windows BMP of the width x height colour indices at `pixels` (row-
 // major, top row first): 54-byte header, uncompressed, 256 palette entries
-// stored B, G, R, 0 with each 0..63 component c stored as (c << 2) | (c >> 4),
+// stored B, G, R, 0 with each component widened by widenComponent,
 // rows bottom-up, each padded to a multiple of 4 bytes. Empty when width or
 // height is not positive or pixels is nullptr.
 std::vector<std::uint8_t> encodeBmp(const std::uint8_t* pixels, int width, int height,

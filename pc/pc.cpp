@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "picture/wide.h"
+
 namespace qv::pc {
 
 int noteSteps(double durationTicks) {
@@ -25,6 +27,10 @@ Time secondsToTime(double seconds) {
 
 double timeToSeconds(Time t) {
   return static_cast<double>(t) / static_cast<double>(kTimeUnitsPerSecond);
+}
+
+Time countToTime(std::int64_t count, std::int64_t perSecond) {
+  return static_cast<Time>(static_cast<Wide>(count) * kTimeUnitsPerSecond / perSecond);
 }
 
 namespace {
@@ -162,14 +168,12 @@ void SpeakerWave::add(const Note& note) {
 }
 
 Time SpeakerWave::timeOf(std::int64_t sample) const {
-  __extension__ typedef __int128 Wide;
-  return base_ + static_cast<Time>(static_cast<Wide>(sample) * kTimeUnitsPerSecond / rate_);
+  return base_ + countToTime(sample, rate_);
 }
 
 void SpeakerWave::render(std::int16_t* out, int n, Time target) {
   if (!started_ || std::llabs(timeOf(sample_) - target) > resync_) {
-    __extension__ typedef __int128 Wide;
-    base_ = target - static_cast<Time>(static_cast<Wide>(sample_) * kTimeUnitsPerSecond / rate_);
+    base_ = target - countToTime(sample_, rate_);
     started_ = true;
   }
   const int half = rate_ / 2;

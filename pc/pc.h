@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "picture/layer.h"
+
 namespace qv::pc {
 
 // A key taken from the typed-key buffer: empty, one character, or two
@@ -57,6 +59,9 @@ inline constexpr Time kRaceFrameTime = 4 * kNoteStepTime;
 // Seconds to host time, rounded to the nearest unit; and back.
 Time secondsToTime(double seconds);
 double timeToSeconds(Time t);
+// `count` units of 1 / perSecond seconds as host time, rounded toward zero;
+// the product is taken in 128 bits, so only the result must fit.
+Time countToTime(std::int64_t count, std::int64_t perSecond);
 
 // Set-1 make codes of the keys (the release code is the make code + 128).
 // Extended keys (arrows, Home, ...) share the base code of their keypad twin.
@@ -201,8 +206,8 @@ class ClockSchedule {
   std::int64_t taken_ = 0;
 };
 
-// What the host shows: the 320 x 200 layer 0 and the 768-byte palette
-// (components 0..63). Both pointers stay valid while attached.
+// What the host shows: layer 0 (kLayerSize bytes) and the palette
+// (kPaletteBytes, components 0..63). Both pointers stay valid while attached.
 struct Screen {
   const std::uint8_t* pixels = nullptr;
   const std::uint8_t* palette = nullptr;

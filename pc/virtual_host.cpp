@@ -75,7 +75,7 @@ Script& Script::typed(KeyText key) {
 
 // --- VirtualHost ---
 
-VirtualHost::VirtualHost() : shown_(kScreenBytes + kPaletteBytes, 0) {
+VirtualHost::VirtualHost() : shown_(kLayerSize + kPaletteBytes, 0) {
   // Room for a long run without growing the records in the middle of it.
   notes_.reserve(1 << 14);
   frames_.reserve(1 << 14);
@@ -227,12 +227,12 @@ bool VirtualHost::recordScreen() {
   const Screen& s = screen();
   if (s.pixels == nullptr || s.palette == nullptr) return false;
   std::uint8_t* pixels = shown_.data();
-  std::uint8_t* palette = shown_.data() + kScreenBytes;
-  if (std::memcmp(pixels, s.pixels, kScreenBytes) == 0 &&
+  std::uint8_t* palette = shown_.data() + kLayerSize;
+  if (std::memcmp(pixels, s.pixels, kLayerSize) == 0 &&
       std::memcmp(palette, s.palette, kPaletteBytes) == 0) {
     return false;
   }
-  std::memcpy(pixels, s.pixels, kScreenBytes);
+  std::memcpy(pixels, s.pixels, kLayerSize);
   std::memcpy(palette, s.palette, kPaletteBytes);
   ShownFrame f;
   f.hash = hashImage(shown_.data(), shown_.size());

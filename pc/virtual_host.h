@@ -40,8 +40,6 @@ namespace qv::pc {
 
 inline constexpr Time kCallTime = 84;  // about 1 us
 inline constexpr Time kPulseTime = 2 * kCallTime;
-inline constexpr int kScreenBytes = 320 * 200;
-inline constexpr int kPaletteBytes = 768;
 
 class VirtualHost;
 

@@ -2,8 +2,8 @@
 // put mode, the fixed clip box and the rotated, zoomed picture draw.
 //
 // A picture buffer is bytes: two little-endian 16-bit words (width x 8, height)
-// followed by height rows of width pixel bytes, top row first. A layer is a
-// 320 x 200 array of colour indices, row-major.
+// followed by height rows of width pixel bytes, top row first. Layers:
+// picture/layer.h.
 #pragma once
 
 #include <array>
@@ -12,13 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace qv {
-
-inline constexpr int kLayerWidth = 320;
-inline constexpr int kLayerHeight = 200;
-inline constexpr int kLayerSize = kLayerWidth * kLayerHeight;
-
-}  // namespace qv
+#include "picture/layer.h"
 
 namespace qv::picture {
 

@@ -13,18 +13,13 @@
 #include <sstream>
 
 #include "editor/level_file.h"
+#include "editor/track_check.h"
+#include "game/checkpoints.h"
 
 namespace qv::assets {
 namespace {
 
-struct Area {
-  int x, y;  // centre car cell; the area is the 3 x 3 cells round it
-};
-constexpr Area kCheckpoints[6] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
-
-bool inArea(const Area& a, int x, int y) {
-  return std::abs(x - a.x) <= 1 && std::abs(y - a.y) <= 1;
-}
+using game::kCheckpointAreas;
 
 const Track& track() {
   static const Track t = rallyTrack();
@@ -35,9 +30,10 @@ const Image& sheet() {
   return s;
 }
 
-// Breadth-first search over car cells (columns 6..59, rows 4..60) that are not
-// walls; the cells reached from `from`.
-std::set<std::pair<int, int>> reachable(int fromX, int fromY) {
+// Breadth-first search over the cells in columns x0..x1 and rows y0..y1 that
+// are not walls; the cells reached from `from`.
+std::set<std::pair<int, int>> reachable(const Track& t, int fromX, int fromY, int x0 = 6,
+                                        int x1 = 59, int y0 = 4, int y1 = 60) {
   std::set<std::pair<int, int>> seen{{fromX, fromY}};
   std::deque<std::pair<int, int>> queue{{fromX, fromY}};
   while (!queue.empty()) {
@@ -46,80 +42,143 @@ std::set<std::pair<int, int>> reachable(int fromX, int fromY) {
     const int step[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (auto& s : step) {
       const int nx = x + s[0], ny = y + s[1];
-      if (nx < 6 || nx > 59 || ny < 4 || ny > 60 || isWallKind(track().kind[nx][ny])) continue;
+      if (nx < x0 || nx > x1 || ny < y0 || ny > y1 || isWallKind(t.kind[nx][ny])) continue;
       if (seen.insert({nx, ny}).second) queue.push_back({nx, ny});
     }
   }
   return seen;
 }
 
-TEST(AssetsTrack, StartsOnTheRoadFacingTheFirstCheckpoint) {
-  const int x = track().startColumn + 5, y = track().startRow + 3;
-  EXPECT_TRUE(isRoadKind(track().kind[x][y])) << "start cell kind " << int(track().kind[x][y]);
-  EXPECT_EQ(track().startHeading, 64);  // right, along row 7 toward (50, 7)
-  EXPECT_EQ(y, kCheckpoints[0].y);
-  EXPECT_LT(x, kCheckpoints[0].x);
+// Every shipped track, with the fords its road must cross.
+struct Expect {
+  const char* file;
+  int fords;
+};
+constexpr Expect kExpected[] = {
+    {"rally.lvl", 1}, {"circuit.lvl", 0}, {"forest.lvl", 0}, {"river.lvl", 2}, {"desert.lvl", 0}};
+
+class ShippedTrackTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  const ShippedTrack& shipped() const { return shippedTracks()[GetParam()]; }
+  const Track& t() const { return shipped().track; }
+  Waypoint start() const { return {t().startColumn + 5, t().startRow + 3}; }
+};
+
+TEST(AssetsTrack, TheShippedTracksAreTheFiveExpected) {
+  ASSERT_EQ(shippedTracks().size(), std::size(kExpected));
+  for (std::size_t i = 0; i < std::size(kExpected); ++i)
+    EXPECT_EQ(shippedTracks()[i].file, kExpected[i].file);
+  EXPECT_EQ(shippedTracks().front().track.kind, track().kind);
 }
 
-TEST(AssetsTrack, EveryCheckpointIsReachableInTurn) {
+TEST_P(ShippedTrackTest, StartsOnTheRoadJustPastTheLapLineFacingTheFirstCheckpoint) {
+  const Waypoint s = start();
+  EXPECT_TRUE(isRoadKind(t().kind[s.x][s.y])) << "start cell kind " << int(t().kind[s.x][s.y]);
+  EXPECT_EQ(t().startHeading, 64);  // right, along row 7 toward (50, 7)
+  EXPECT_EQ(s.y, kCheckpointAreas[0].row);
+  EXPECT_LT(s.x, kCheckpointAreas[0].column);
+  // The lap line (the chequered kind 29) lies in the sixth area only, and the
+  // road passes it in the last few cells before the start.
+  int lineCells = 0;
+  for (int y = 1; y <= 64; ++y)
+    for (int x = 1; x <= 64; ++x)
+      if (t().kind[x][y] == 29) {
+        ++lineCells;
+        EXPECT_TRUE(kCheckpointAreas[5].contains(x, y)) << "lap line at " << x << "," << y;
+      }
+  EXPECT_GT(lineCells, 0);
+  const auto& w = shipped().waypoints;
+  bool passed = false;
+  for (std::size_t i = w.size() - 3; i < w.size(); ++i)
+    passed = passed || t().kind[w[i].x][w[i].y] == 29;
+  EXPECT_TRUE(passed) << "the lap line is not just behind the start";
+}
+
+TEST_P(ShippedTrackTest, EveryCheckpointIsReachableInTurn) {
   // From the start to the first area, then from each area to the next, and back to the first.
-  std::pair<int, int> from{track().startColumn + 5, track().startRow + 3};
+  std::pair<int, int> from{start().x, start().y};
   for (int i = 0; i <= 6; ++i) {
-    const Area& a = kCheckpoints[i % 6];
-    const auto seen = reachable(from.first, from.second);
+    const game::CheckpointArea& a = kCheckpointAreas[i % 6];
+    const auto seen = reachable(t(), from.first, from.second);
     bool found = false;
     for (int dy = -1; dy <= 1 && !found; ++dy)
       for (int dx = -1; dx <= 1 && !found; ++dx)
-        if (seen.count({a.x + dx, a.y + dy})) {
+        if (seen.count({a.column + dx, a.row + dy})) {
           found = true;
-          from = {a.x + dx, a.y + dy};
+          from = {a.column + dx, a.row + dy};
         }
     ASSERT_TRUE(found) << "checkpoint " << (i % 6) + 1 << " not reachable";
   }
 }
 
-TEST(AssetsTrack, UsesEveryKindInItsRangeWithRotations) {
+TEST_P(ShippedTrackTest, TheTrackCheckFindsALapNoLongerThanTheRoad) {
+  const editor::TrackCheck check =
+      editor::checkTrack(t().kind, {t().startColumn, t().startRow, t().startHeading});
+  EXPECT_FALSE(check.startOnWall);
+  EXPECT_EQ(check.unreachable, 0);
+  EXPECT_GT(check.lapCells, 0);
+  EXPECT_LE(check.lapCells, static_cast<int>(shipped().waypoints.size()));
+}
+
+TEST_P(ShippedTrackTest, IsClosedByWallsBeforeTheMapsEdge) {
+  // Over the whole map: nothing the car reaches from the start lies outside
+  // the cells the view lets it stand on, so it meets a wall first.
+  for (const auto& [x, y] : reachable(t(), start().x, start().y, 1, 64, 1, 64))
+    ASSERT_TRUE(x >= 6 && x <= 59 && y >= 4 && y <= 60) << x << "," << y << " is open";
+}
+
+TEST_P(ShippedTrackTest, UsesKindsAndRotationsInTheirRanges) {
   std::set<int> kinds;
   for (int y = 1; y <= 64; ++y)
     for (int x = 1; x <= 64; ++x) {
-      const int k = track().kind[x][y], r = track().rotation[x][y];
+      const int k = t().kind[x][y], r = t().rotation[x][y];
       ASSERT_GE(k, 1);
       ASSERT_LE(k, 30);
       ASSERT_GE(r, 1);
       ASSERT_LE(r, 4);
       kinds.insert(k);
     }
-  for (int k = 1; k <= 30; ++k) EXPECT_TRUE(kinds.count(k)) << "kind " << k << " unused";
+  // The first track shows every kind there is.
+  if (GetParam() == 0) {
+    for (int k = 1; k <= 30; ++k) EXPECT_TRUE(kinds.count(k)) << "kind " << k << " unused";
+  }
 }
 
-TEST(AssetsWaypoints, FormAClosedRoadLoopThroughTheCheckpointsInOrderAndTheWash) {
-  const auto w = trackWaypoints();
+TEST_P(ShippedTrackTest, WaypointsFormAClosedRoadLoopThroughTheCheckpointsInOrderAndTheFords) {
+  const auto& w = shipped().waypoints;
   ASSERT_GT(w.size(), 50u);
-  EXPECT_EQ(w.front().x, track().startColumn + 5);
-  EXPECT_EQ(w.front().y, track().startRow + 3);
-  int next = 0;
-  bool wash = false;
+  EXPECT_EQ(w.front().x, start().x);
+  EXPECT_EQ(w.front().y, start().y);
+  int next = 0, fords = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
     const Waypoint a = w[i], b = w[(i + 1) % w.size()];
     EXPECT_LE(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)), 1) << "gap after " << i;
     EXPECT_FALSE(a.x == b.x && a.y == b.y) << "repeat at " << i;
-    EXPECT_TRUE(isRoadKind(track().kind[a.x][a.y])) << a.x << "," << a.y;
-    if (next < 6 && inArea(kCheckpoints[next], a.x, a.y)) ++next;
-    wash = wash || track().kind[a.x][a.y] == 4;
+    EXPECT_TRUE(isRoadKind(t().kind[a.x][a.y])) << a.x << "," << a.y;
+    if (next < 6 && kCheckpointAreas[next].contains(a.x, a.y)) ++next;
+    // A ford begins where the road runs from dry ground into the wash.
+    fords += t().kind[b.x][b.y] == 4 && t().kind[a.x][a.y] != 4;
   }
   EXPECT_EQ(next, 6);
-  EXPECT_TRUE(wash);
+  EXPECT_EQ(fords, kExpected[GetParam()].fords);
 }
 
-TEST(AssetsWaypoints, HaveNoWallInTheCellsBesideThem) {
+TEST_P(ShippedTrackTest, WaypointsHaveNoWallInTheCellsBesideThem) {
   // The road is three cells across: the cells either side of the centre line
   // are never walls (the centre line itself is road, checked above).
-  for (const Waypoint& p : trackWaypoints())
+  for (const Waypoint& p : shipped().waypoints)
     for (int d = -1; d <= 1; ++d) {
-      EXPECT_FALSE(isWallKind(track().kind[p.x + d][p.y])) << p.x + d << "," << p.y;
-      EXPECT_FALSE(isWallKind(track().kind[p.x][p.y + d])) << p.x << "," << p.y + d;
+      EXPECT_FALSE(isWallKind(t().kind[p.x + d][p.y])) << p.x + d << "," << p.y;
+      EXPECT_FALSE(isWallKind(t().kind[p.x][p.y + d])) << p.x << "," << p.y + d;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedTrackTest,
+                         ::testing::Range<std::size_t>(0, std::size(kExpected)),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                           const std::string name = kExpected[param.param].file;
+                           return name.substr(0, name.find('.'));
+                         });
 
 // The sheet's ramps: gravel 32..47 and grass 16..31.
 bool gravelColour(std::uint8_t c) {
@@ -374,6 +433,35 @@ TEST_F(AssetFiles, LevelFileHoldsTheTrackIn8195Numbers) {
   EXPECT_EQ(data.start[0], track().startColumn);
   EXPECT_EQ(data.start[1], track().startRow);
   EXPECT_EQ(data.start[2], track().startHeading);
+  // Every shipped track in dat/tracks/, the first the same file as level1.lvl.
+  for (const ShippedTrack& t : shippedTracks()) {
+    const auto path = dir_ / "dat" / "tracks" / t.file;
+    ASSERT_EQ(editor::readLevelFile(path, data), "") << t.file;
+    EXPECT_EQ(data.kind, t.track.kind) << t.file;
+    EXPECT_EQ(data.rotation, t.track.rotation) << t.file;
+    EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{t.track.startColumn, t.track.startRow,
+                                                       t.track.startHeading}))
+        << t.file;
+  }
+  EXPECT_EQ(slurp(dir_ / "dat" / "tracks" / "rally.lvl"), b);
+}
+
+TEST(AssetsMapPicture, EachCellIsItsTileFromTheSelectSheet) {
+  const auto rgb = selectSheetRgb(sheet(), gamePalette());
+  const auto map = mapPictureRgb(track(), rgb);
+  ASSERT_EQ(map.size(), 320u * 320u * 3u);
+  // Two cells: the lap line and a corner cell, pixel by pixel.
+  for (const auto& [x, y] : {std::pair{7, 8}, std::pair{64, 64}}) {
+    const int k = track().kind[x][y], r = track().rotation[x][y];
+    for (int py = 0; py < 5; ++py)
+      for (int px = 0; px < 5; ++px)
+        for (int ch = 0; ch < 3; ++ch) {
+          const int sx = 5 * ((k - 1) % 6) + px, sy = 25 * (r - 1) + 5 * ((k - 1) / 6) + py;
+          ASSERT_EQ(map[(((y - 1) * 5 + py) * 320 + (x - 1) * 5 + px) * 3 + ch],
+                    rgb[(sy * 30 + sx) * 3 + ch])
+              << x << "," << y;
+        }
+  }
 }
 
 TEST_F(AssetFiles, SelectSheetIs24BitAndEveryRunWritesTheSameBytes) {
@@ -388,8 +476,9 @@ TEST_F(AssetFiles, SelectSheetIs24BitAndEveryRunWritesTheSameBytes) {
   EXPECT_EQ(b[54 + 99 * 92 + 2], rgb[0]);
   const auto again = dir_.string() + "_again";
   ASSERT_EQ(writeAll(again), "");
-  for (const char* f :
-       {"dat/legal.dat", "dat/title.dat", "dat/qvrl2002.dat", "dat/level1.lvl", "select.bmp"})
+  for (const char* f : {"dat/legal.dat", "dat/title.dat", "dat/qvrl2002.dat", "dat/level1.lvl",
+                        "select.bmp", "dat/tracks/rally.lvl", "dat/tracks/circuit.lvl",
+                        "dat/tracks/forest.lvl", "dat/tracks/river.lvl", "dat/tracks/desert.lvl"})
     EXPECT_EQ(slurp(dir_ / f), slurp(std::filesystem::path(again) / f)) << f;
   std::filesystem::remove_all(again);
 }

@@ -6,18 +6,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScrollArea>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <deque>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "tests/child_process.h"
@@ -137,6 +145,43 @@ class WindowTest : public ::testing::Test {
   QImage picture(const char* name) { return child<QLabel>(name)->pixmap().toImage(); }
   void trigger(const char* action) { child<QAction>(action)->trigger(); }
   QString path(const QString& name) const { return dir_.filePath(name); }
+  // Saves the level through the save command and gives the file's bytes.
+  QByteArray saveAs(const QString& name) {
+    chooser_->answers = {path(name)};
+    trigger("N2");
+    return readAll(path(name));
+  }
+  QImage corePicture() const {
+    return toImage(form_->core().mapPicture(), form_->core().mapPicture().height);
+  }
+  // A map whose every cell differs from its neighbours in kind and rotation,
+  // with the start fields 20, 30, 64, written to `name`.
+  void writePatternLevel(const QString& name, int seed = 0) {
+    MapLayer kind{}, rotation{};
+    for (int x = 1; x <= 64; ++x) {
+      for (int y = 1; y <= 64; ++y) {
+        kind[x][y] = static_cast<std::uint8_t>((x * 7 + y * 3 + seed) % 30 + 1);
+        rotation[x][y] = static_cast<std::uint8_t>((x + 2 * y + seed) % 4 + 1);
+      }
+    }
+    StartFields fields = {"20", "30", "64"};
+    writeFile(path(name), QByteArray::fromStdString(formatLevel(kind, rotation, fields)));
+  }
+  void clickCell(int x, int y) {
+    QTest::mouseClick(child<QWidget>("Image1"), Qt::LeftButton, {},
+                      QPoint(5 * form_->zoom() * (x - 1) + 2, 5 * form_->zoom() * (y - 1) + 2));
+  }
+  // A Ctrl + left drag over the map from one cell to another.
+  void paintStroke(Cell from, Cell to) {
+    QWidget* map = child<QWidget>("Image1");
+    const int size = 5 * form_->zoom();
+    auto at = [size](Cell c) { return QPoint(size * (c.x - 1) + 2, size * (c.y - 1) + 2); };
+    QTest::mousePress(map, Qt::LeftButton, Qt::ControlModifier, at(from));
+    QMouseEvent move(QEvent::MouseMove, at(to), map->mapToGlobal(at(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(map, &move);
+    QTest::mouseRelease(map, Qt::LeftButton, Qt::ControlModifier, at(to));
+  }
   QString caption(const QString& name) const {
     return QStringLiteral("Quarvel 2002 - Editor 0.6a - ") + name;
   }
@@ -216,21 +261,28 @@ TEST_F(WindowTest, WindowControlsMenuAndFocus) {
   for (const QString& name : names)
     EXPECT_NE(form.findChild<QObject*>(name), nullptr) << name.toStdString();
 
-  // The menu bar holds the file menu and the Info command; no shortcuts.
+  // The menu bar holds the file menu first and the Info command last, the
+  // editor's two menus between them; the form's items have no shortcuts.
   const QList<QAction*> bar = form.menuBar()->actions();
-  ASSERT_EQ(bar.size(), 2);
+  ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0]->menu(), child<QMenu>("Datei1"));
   EXPECT_EQ(bar[0]->text(), "&Datei");
-  EXPECT_EQ(bar[1]->objectName(), "Info1");
-  EXPECT_EQ(bar[1]->text(), "Info");
-  EXPECT_EQ(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[1]->text(), "Bearbeiten");
+  EXPECT_EQ(bar[2]->text(), "Ansicht");
+  EXPECT_EQ(bar[3]->objectName(), "Info1");
+  EXPECT_EQ(bar[3]->text(), "Info");
+  EXPECT_EQ(bar[3]->menu(), nullptr);
   QStringList items;
   for (QAction* action : child<QMenu>("Datei1")->actions()) {
     items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    if (QStringList{"N1", "Levelffnen1", "N2", "Ende1"}.contains(action->objectName())) {
+      EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    }
   }
-  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern", "-",
-                                "&Beenden"}));
+  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern",
+                                "Zuletzt geöffnet", "Letzte Sitzung wiederherstellen", "-",
+                                "Probefahrt", "-", "&Beenden"}));
+  EXPECT_EQ(child<QAction>("testDrive")->shortcut(), QKeySequence(Qt::Key_F5));
 
   // Link labels underlined at 11 pixels, plain ones in the 8-point window font.
   EXPECT_TRUE(labelWidget(13)->font().underline());
@@ -307,7 +359,7 @@ TEST_F(WindowTest, DigitsTypedInAFieldChooseRotationsAndStayInTheField) {
       }
     }
   }
-  EXPECT_EQ(form_->core().editText, (StartFields{"13", "142", "04"}));
+  EXPECT_EQ(form_->core().startFields(), (StartFields{"13", "142", "04"}));
 }
 
 TEST_F(WindowTest, KeysReachTheCoreOnceAndTheFieldToo) {
@@ -376,7 +428,7 @@ TEST_F(WindowTest, SaveWritesTheLevelThroughTheSaveDialog) {
   EXPECT_EQ(saved.size(), 16389);
   StartFields fields = {"1", "1", "0"};
   EXPECT_EQ(saved.toStdString(),
-            formatLevel(form_->core().kindLayer, form_->core().rotationLayer, fields));
+            formatLevel(form_->core().kinds(), form_->core().rotations(), fields));
   EXPECT_EQ(form_->windowTitle(), caption(path("track.lvl")));
   EXPECT_TRUE(boxes_.empty());
 
@@ -399,9 +451,9 @@ TEST_F(WindowTest, SaveWritesTheLevelThroughTheSaveDialog) {
   trigger("N2");
   ASSERT_EQ(chooser_->seen.size(), 2u);
   EXPECT_EQ(chooser_->seen[1].selectedFiles.value(0), path("track.lvl"));
-  EXPECT_EQ(form_->core().kindLayer[1][1], 30);
+  EXPECT_EQ(form_->core().kinds()[1][1], 30);
   EXPECT_EQ(readAll(path("track.lvl")).toStdString(),
-            formatLevel(form_->core().kindLayer, form_->core().rotationLayer, fields));
+            formatLevel(form_->core().kinds(), form_->core().rotations(), fields));
 
   // A cancelled save writes nothing and keeps the caption.
   chooser_->answers = {std::nullopt};
@@ -499,7 +551,7 @@ TEST_F(WindowTest, FailedOpenOrSaveShowsTheErrorAndLosesNothing) {
     EXPECT_EQ(boxes_[0].title, "trackedit");
     EXPECT_EQ(boxes_[0].text, c.message) << c.chosen.toStdString();
     EXPECT_EQ(form_->windowTitle(), caption(path("good.lvl")));
-    EXPECT_EQ(form_->core().currentFileName, path("good.lvl").toStdString());
+    EXPECT_EQ(form_->core().fileName(), path("good.lvl").toStdString());
     EXPECT_EQ(picture("Image1"), map);
     EXPECT_EQ(edit(1)->text(), "7");
     EXPECT_EQ(readAll(path("good.lvl")), good);
@@ -670,6 +722,556 @@ TEST_F(WindowTest, TheRealDialogsAddTheSuffixAndRefuseMissingFiles) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// Every command that changes the map, the start fields or the selection is
+// one undo step: undone, the level saves byte for byte as before it; redone,
+// as after it.
+TEST_F(WindowTest, EveryMapCommandIsUndoneAndRedoneExactly) {
+  struct Case {
+    const char* what;
+    QString undoName;
+    std::function<void()> run;
+  };
+  auto label = [this](int n) {
+    return [this, n] { QTest::mouseClick(labelWidget(n), Qt::LeftButton); };
+  };
+  auto moving = [this](int n) {
+    return [this, n] {
+      QTest::mouseClick(labelWidget(21), Qt::LeftButton);
+      QTest::mouseClick(labelWidget(n), Qt::LeftButton);
+    };
+  };
+  auto key = [this](Qt::Key k) { return [this, k] { QTest::keyClick(edit(1), k); }; };
+  const Case cases[] = {
+      {"palette left click", "Kachel setzen",
+       [this] { QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(17, 12)); }},
+      {"palette right click", "Auswahl füllen",
+       [this] {
+         QTest::mouseClick(child<QWidget>("Image2"), Qt::RightButton, {}, QPoint(17, 12));
+       }},
+      {"Enter", "Kachel setzen", key(Qt::Key_Return)},
+      {"rotation label", "Drehung", label(15)},
+      {"digit key", "Drehung", key(Qt::Key_4)},
+      {"Hoch", "Verschieben", label(5)},
+      {"Runter", "Verschieben", label(6)},
+      {"Links", "Verschieben", label(7)},
+      {"Rechts", "Verschieben", label(8)},
+      {"Hoch moving", "Verschieben", moving(5)},
+      {"Runter moving", "Verschieben", moving(6)},
+      {"Links moving", "Verschieben", moving(7)},
+      {"Rechts moving", "Verschieben", moving(8)},
+      {"typing", "Eingabe", [this] { QTest::keyClicks(edit(2), "ab"); }},  // one step
+      {"new level", "Level neu erstellen", [this] { trigger("N1"); }},
+      {"open", "Level öffnen",
+       [this] {
+         chooser_->answers = {path("other.lvl")};
+         trigger("Levelffnen1");
+       }},
+      {"painting", "Malen",
+       [this] {
+         paintStroke({3, 3}, {20, 9});
+       }},
+      {"last session", "Letzte Sitzung wiederherstellen", [this] { trigger("restoreSession"); }},
+  };
+  writePatternLevel("start.lvl");
+  writePatternLevel("other.lvl", 5);
+  QDir().mkpath(QFileInfo(recoveryFilePath()).absolutePath());
+  QFile::remove(recoveryFilePath());
+  ASSERT_TRUE(QFile::copy(path("other.lvl"), recoveryFilePath()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openWindow();
+    activate();
+    form_->openFile(path("start.lvl"));
+    // A selection inside the map, so that every shift can ac
+    QTest::mouseClick(labelWidget(19), Qt::LeftButton);
+    clickCell(40, 40);
+    QTest::mouseClick(labelWidget(18), Qt::LeftButton);
+    clickCell(10, 12);
+    clickCell(5, 6);
+    QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(7, 2));  // kind 2
+    clickCell(6, 7);  // kind 4 in rotation 1
+    const QByteArray before = saveAs("before.lvl");
+    const int steps = form_->undoStack().count();
+    c.run();
+    const QByteArray after = saveAs("after.lvl");
+    ASSERT_NE(after, before);
+    EXPECT_EQ(form_->undoStack().count(), steps + 1);
+    EXPECT_EQ(child<QAction>("undo")->text(), "Rückgängig " + c.undoName);
+    trigger("undo");
+    EXPECT_EQ(saveAs("undone.lvl"), before);
+    EXPECT_EQ(child<QAction>("redo")->text(), "Wiederholen " + c.undoName);
+    trigger("redo");
+    EXPECT_EQ(saveAs("redone.lvl"), after);
+    // The keys do the same.
+    QTest::keyClick(edit(1), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(saveAs("undone.lvl"), before);
+    QTest::keyClick(edit(1), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(saveAs("redone.lvl"), after);
+    QTest::keyClick(edit(1), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit(1), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(saveAs("redone.lvl"), after);
+    form_.reset();
+  }
+  QFile::remove(recoveryFilePath());
+}
+
+TEST_F(WindowTest, RandomCommandsUndoneToTheStartGiveTheFreshMap) {
+  openWindow();
+  const QByteArray fresh = saveAs("fresh.lvl");
+  std::mt19937 random(14);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  using Handler = void (TForm1::*)();
+  const Handler labels[] = {&TForm1::Label5Click,  &TForm1::Label6Click,  &TForm1::Label7Click,
+                            &TForm1::Label8Click,  &TForm1::Label9Click,  &TForm1::Label13Click,
+                            &TForm1::Label14Click, &TForm1::Label15Click, &TForm1::Label16Click,
+                            &TForm1::Label17Click, &TForm1::Label18Click, &TForm1::Label19Click,
+                            &TForm1::Label20Click, &TForm1::Label21Click, &TForm1::N1Click};
+  const int keys[] = {13, 16, 37, 38, 39, 40, 49, 50, 51, 52};
+  for (int step = 0; step < 400; ++step) {
+    switch (pick(5)) {
+      case 0:
+        (form_.get()->*labels[pick(std::size(labels))])();
+        break;
+      case 1:
+        form_->FormKeyDown(keys[pick(std::size(keys))]);
+        if (pick(2)) form_->FormKeyUp(16);
+        break;
+      case 2:
+        form_->Image1MouseDown(MouseButton::Left, pick(320), pick(320));
+        break;
+      case 3:
+        form_->Image2MouseDown(pick(2) ? MouseButton::Left : MouseButton::Right, pick(30),
+                               pick(25));
+        break;
+      case 4:
+        paintStroke({pick(64) + 1, pick(64) + 1}, {pick(64) + 1, pick(64) + 1});
+        break;
+    }
+  }
+  const QByteArray last = saveAs("last.lvl");
+  ASSERT_NE(last, fresh);
+  while (form_->undoStack().canUndo()) form_->undo();
+  EXPECT_EQ(saveAs("back.lvl"), fresh);
+  EXPECT_EQ(picture("Image1"), corePicture());
+  while (form_->undoStack().canRedo()) form_->redo();
+  EXPECT_EQ(saveAs("again.lvl"), last);
+}
+
+TEST_F(WindowTest, ZoomScalesTheViewsAndClicksLandOnTheirCells) {
+  openWindow();
+  std::vector<std::pair<QWidget*, QRect>> at1x;
+  for (QWidget* widget : form_->findChildren<QWidget*>())
+    at1x.emplace_back(widget, widget->geometry());
+  const QRect frame = form_->frameGeometry();
+  for (int zoom = 2; zoom <= 4; ++zoom) {
+    SCOPED_TRACE(zoom);
+    trigger(QStringLiteral("zoom%1").arg(zoom).toLatin1().constData());
+    EXPECT_EQ(form_->zoom(), zoom);
+    EXPECT_EQ(child<QWidget>("Image2")->size(), QSize(30, 25) * zoom);
+    // A click at the last pixels of a cell lands on that cell.
+    QTest::mouseClick(child<QWidget>("Image1"), Qt::LeftButton, {},
+                      QPoint(zoom * 5 * 10 - 1, zoom * 5 * 19 + zoom * 5 - 1));
+    EXPECT_EQ(label(1), "Cursor X: 10");
+    EXPECT_EQ(label(2), "Cursor Y: 20");
+    QTest::mouseMove(child<QWidget>("Image1"), QPoint(zoom * 5 * 3, zoom * 5 * 4 - 1));
+    EXPECT_EQ(label(3), "Current X: 4");
+    EXPECT_EQ(label(4), "Current Y: 4");
+    // Nearest neighbour: every view pixel is the core's pixel under it, but
+    // for the cursor frame, which lies round the cursor's cell.
+    const QImage map = picture("Image1");
+    ASSERT_EQ(map.size(), QSize(320, 320) * zoom);
+    const QImage core = corePicture();
+    const QRect cursorFrame(zoom * 5 * 9 - 1, zoom * 5 * 19 - 1, zoom * 5 + 2, zoom * 5 + 2);
+    int framePixels = 0;
+    for (int y = 0; y < 320 * zoom; ++y) {
+      for (int x = 0; x < 320 * zoom; ++x) {
+        const bool onFrame =
+            cursorFrame.contains(x, y) && !cursorFrame.adjusted(1, 1, -1, -1).contains(x, y);
+        if (onFrame) {
+          framePixels += map.pixel(x, y) != core.pixel(x / zoom, y / zoom);
+        } else {
+          ASSERT_EQ(map.pixel(x, y), core.pixel(x / zoom, y / zoom)) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(framePixels, 4 * zoom * 5);
+    QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {},
+                      QPoint(zoom * 12, zoom * 7));  // kind 9
+    expectMapCell(corePicture(), 10, 20, 9, 1);
+  }
+  // Back at 1x the window is as it was, the view the core's picture itself.
+  trigger("zoom1");
+  for (const auto& [widget, geometry] : at1x) {
+    if (widget->objectName() == "Image1" || widget->objectName() == "Image2" ||
+        widget->objectName().startsWith("Label")) {
+      EXPECT_EQ(widget->pos(), geometry.topLeft()) << widget->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(form_->frameGeometry(), frame);
+  EXPECT_EQ(picture("Image1"), corePicture());
+  EXPECT_EQ(child<QWidget>("Image2")->size(), QSize(30, 25));
+  // Ctrl + wheel and the keys zoom too, within 1x .. 4x.
+  QWidget* viewport = child<QScrollArea>("scroll")->viewport();
+  QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), {}, {0, 120},
+                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  EXPECT_EQ(form_->zoom(), 2);
+  activate();
+  QTest::keyClick(edit(1), Qt::Key_Plus, Qt::ControlModifier);
+  QTest::keyClick(edit(1), Qt::Key_Plus, Qt::ControlModifier);
+  QTest::keyClick(edit(1), Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(form_->zoom(), 4);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(edit(1), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(form_->zoom(), 1);
+  // The grid is drawn over the view only when asked for.
+  trigger("grid");
+  EXPECT_NE(picture("Image1"), corePicture());
+  trigger("grid");
+  EXPECT_EQ(picture("Image1"), corePicture());
+}
+
+TEST_F(WindowTest, CtrlDragPaintsEveryCellPassedAsOneStep) {
+  openWindow();
+  QTest::mouseClick(labelWidget(14), Qt::LeftButton);                              // rotation 2
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));  // kind 9
+  ASSERT_EQ(form_->core().kinds()[1][1], 9);  // the palette click placed it at the cursor
+  const int steps = form_->undoStack().count();
+  paintStroke({4, 10}, {14, 15});
+  const MapLayer& kinds = form_->core().kinds();
+  // A line of cells without gaps from the first to the last, each kind 9 in
+  // rotation 2; none beside them.
+  int painted = 0;
+  for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= 64; ++y) {
+      if (kinds[x][y] != 9 || (x == 1 && y == 1)) continue;
+      ++painted;
+      EXPECT_EQ(form_->core().rotations()[x][y], 2);
+      EXPECT_TRUE(x >= 4 && x <= 14 && y >= 10 && y <= 15) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(kinds[4][10], 9);
+  EXPECT_EQ(kinds[14][15], 9);
+  for (int x = 4; x <= 14; ++x) {
+    int inColumn = 0;
+    for (int y = 10; y <= 15; ++y) inColumn += kinds[x][y] == 9;
+    EXPECT_GE(inColumn, 1) << "column " << x;
+  }
+  EXPECT_EQ(painted, 11);
+  expectMapCell(picture("Image1"), 14, 15, 9, 2);
+  EXPECT_EQ(form_->undoStack().count(), steps + 1);
+  EXPECT_EQ(label(1), "Cursor X: 1");  // the map cursor stays
+  trigger("undo");
+  EXPECT_EQ(kinds[4][10], 1);
+  EXPECT_EQ(kinds[14][15], 1);
+  // A plain click still moves the cursor and paints nothing.
+  clickCell(30, 31);
+  EXPECT_EQ(label(1), "Cursor X: 30");
+  EXPECT_EQ(kinds[30][31], 1);
+}
+
+TEST_F(WindowTest, TheOverlayIsDrawnOverTheViewNotIntoTheMap) {
+  openWindow();
+  EXPECT_FALSE(child<QAction>("overlay")->isChecked());
+  EXPECT_EQ(picture("Image1"), corePicture());
+  edit(1)->setText("35");
+  edit(2)->setText("4");
+  edit(3)->setText("64");
+  trigger("overlay");
+  const QImage core = corePicture();
+  const QImage shown = picture("Image1");
+  ASSERT_EQ(shown.size(), core.size());
+  // Each checkpoint area's frame, the start cell (40, 7) and, right of it, its
+  // heading's arrow stand out of the map.
+  const std::pair<int, int> areas[] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
+  for (const auto& [column, row] : areas) {
+    const QPoint corner(5 * (column - 2), 5 * (row - 2) + 7);
+    EXPECT_NE(shown.pixel(corner), core.pixel(corner)) << column << "," << row;
+  }
+  EXPECT_NE(shown.pixel(5 * 39, 5 * 6 + 2), core.pixel(5 * 39, 5 * 6 + 2));
+  EXPECT_NE(shown.pixel(5 * 41 + 2, 5 * 6 + 2), core.pixel(5 * 41 + 2, 5 * 6 + 2));
+  EXPECT_EQ(shown.pixel(5 * 39 + 2, 5 * 3 - 3),
+            core.pixel(5 * 39 + 2, 5 * 3 - 3));  // nothing above
+  trigger("overlay");
+  EXPECT_EQ(picture("Image1"), corePicture());
+}
+
+TEST_F(WindowTest, TheTrackCheckTellsTheLapOrTheCheckpointOutOfReach) {
+  const QString shipped = qEnvironmentVariable("QV_RUN_DIR") + "/dat/level1.lvl";
+  ASSERT_TRUE(QFile::exists(shipped));
+  openWindow();
+  form_->openFile(shipped);
+  trigger("checkTrack");
+  ASSERT_EQ(boxes_.size(), 1u);
+  ASSERT_TRUE(form_->lastCheck());
+  const TrackCheck& lap = *form_->lastCheck();
+  EXPECT_EQ(lap.unreachable, 0);
+  EXPECT_GT(lap.lapCells, 0);
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes_[0].text,
+            QStringLiteral("Die Strecke ist befahrbar: eine Runde ist %1 Felder lang.")
+                .arg(lap.lapCells));
+  // The route is drawn over the view, through the centre of its cells.
+  EXPECT_TRUE(child<QAction>("overlay")->isChecked());
+  const QImage shown = picture("Image1"), core = corePicture();
+  int marked = 0;
+  for (const Cell& cell : lap.route) {
+    const QPoint centre(5 * (cell.x - 1) + 2, 5 * (cell.y - 1) + 2);
+    marked += shown.pixel(centre) != core.pixel(centre);
+  }
+  EXPECT_GT(marked, static_cast<int>(lap.route.size()) * 9 / 10);
+
+  // A wall across the map between the second checkpoint and the third.
+  QTest::mouseClick(labelWidget(19), Qt::LeftButton);
+  clickCell(64, 42);
+  QTest::mouseClick(labelWidget(18), Qt::LeftButton);
+  clickCell(1, 41);
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::RightButton, {}, QPoint(22, 2));  // kind 5
+  EXPECT_FALSE(form_->lastCheck());  // a changed map drops the old route
+  boxes_.clear();
+  trigger("checkTrack");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes_[0].text, "Checkpoint 3 ist nicht erreichbar.");
+
+  // A wall under the car's start cell.
+  trigger("undo");
+  clickCell(lap.start.x, lap.start.y);
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(22, 2));
+  boxes_.clear();
+  trigger("checkTrack");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(boxes_[0].text.endsWith(
+      QStringLiteral("Der Start (%1, %2) steht auf einer Wand.").arg(lap.start.x).arg(lap.start.y)))
+      << boxes_[0].text.toStdString();
+}
+
+// A stand-in for the game: it tells its arguments and the level it was given,
+// and runs until told to stop.
+class TestDriveTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(bin_.isValid());
+    previousPath_ = qgetenv("PATH");
+    QFile script(bin_.filePath("qvrl2002"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\n"
+        "printf '%s\\n' \"$@\" > \"$QV_DRIVE_OUT/args.tmp\"\n"
+        "cp \"$2\" \"$QV_DRIVE_OUT/level\"\n"
+        "mv \"$QV_DRIVE_OUT/args.tmp\" \"$QV_DRIVE_OUT/args\"\n"
+        "while [ ! -e \"$QV_DRIVE_OUT/stop\" ]; do sleep 0.02; done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("QV_DRIVE_OUT", dir_.path().toLocal8Bit());
+  }
+  void TearDown() override {
+    QFile(path("stop")).open(QIODevice::WriteOnly);
+    if (form_) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return form_->runningTestDrives() == 0; }, 5000));
+    }
+    qputenv("PATH", previousPath_);
+    WindowTest::TearDown();
+  }
+  QTemporaryDir bin_;
+  QByteArray previousPath_;
+};
+
+TEST_F(TestDriveTest, TheGameRunsOnATemporaryCopyAndTheEditorStaysUsable) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
+  openWindow();
+  activate();
+  const QByteArray mine = saveAs("mine.lvl");
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));  // unsaved
+  QTest::keyClick(edit(1), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
+  const QStringList args =
+      QString::fromLocal8Bit(readAll(path("args"))).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(args.size(), 2);
+  EXPECT_EQ(args[0], "--skip-intro");
+  const QString level = args[1];
+  EXPECT_TRUE(QFile::exists(level));
+  EXPECT_NE(QFileInfo(level).absolutePath(), QFileInfo(path("mine.lvl")).absolutePath());
+  StartFields fields = form_->core().startFields();
+  EXPECT_EQ(readAll(path("level")).toStdString(),
+            formatLevel(form_->core().kinds(), form_->core().rotations(), fields));
+  EXPECT_EQ(readAll(path("mine.lvl")), mine);
+  // While the game runs the editor takes commands.
+  EXPECT_EQ(form_->runningTestDrives(), 1);
+  clickCell(7, 8);
+  EXPECT_EQ(label(1), "Cursor X: 7");
+  EXPECT_TRUE(boxes_.empty());
+  // When the game ends its level goes with it.
+  QFile(path("stop")).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->runningTestDrives() == 0; }, 5000));
+  EXPECT_FALSE(QFile::exists(level));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
+}
+
+TEST_F(TestDriveTest, ClosingTheEditorEndsARunningDriveAndItsLevel) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
+  openWindow();
+  trigger("testDrive");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
+  const QString level = QString::fromLocal8Bit(readAll(path("args"))).split('\n').value(1);
+  ASSERT_TRUE(QFile::exists(level));
+  form_.reset();
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
+}
+
+TEST_F(TestDriveTest, AGameNotFoundIsSaid) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + "/none");
+  openWindow();
+  trigger("testDrive");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes_[0].text, "Das Spiel qvrl2002 wurde nicht gefunden.");
+  EXPECT_EQ(form_->runningTestDrives(), 0);
+}
+
+TEST_F(WindowTest, RecentFilesListTheLastEightAndOpenThem) {
+  for (int i = 0; i < 10; ++i) writePatternLevel(QStringLiteral("f%1.lvl").arg(i), i);
+  openWindow();
+  for (int i = 0; i < 10; ++i) form_->openFile(path(QStringLiteral("f%1.lvl").arg(i)));
+  QStringList want;
+  for (int i = 9; i >= 2; --i) want << path(QStringLiteral("f%1.lvl").arg(i));
+  EXPECT_EQ(form_->recentFiles(), want);
+  // Saving puts the file on top too, once.
+  chooser_->answers = {path("f4.lvl")};
+  trigger("N2");
+  want.removeAll(path("f4.lvl"));
+  want.prepend(path("f4.lvl"));
+  EXPECT_EQ(form_->recentFiles(), want);
+  // A new window lists them in its menu; an entry opens its file.
+  form_.reset();
+  openWindow();
+  QMenu* recent = child<QMenu>("recentMenu");
+  ASSERT_EQ(recent->actions().size(), 8);
+  EXPECT_EQ(recent->actions()[2]->text(), "&3 " + want[2]);
+  recent->actions()[2]->trigger();
+  EXPECT_EQ(form_->windowTitle(), caption(want[2]));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(WindowTest, UnsavedChangesGoSilentlyToTheRecoveryFile) {
+  const QString recovery = recoveryFilePath();
+  EXPECT_TRUE(recovery.startsWith(qEnvironmentVariable("XDG_STATE_HOME") + "/quarvel2002/"));
+  QFile::remove(recovery);
+  // Closed without a change: nothing is written.
+  openWindow();
+  form_->close();
+  EXPECT_FALSE(QFile::exists(recovery));
+  // Saved changes: nothing either.
+  openWindow();
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));
+  saveAs("saved.lvl");
+  form_->close();
+  EXPECT_FALSE(QFile::exists(recovery));
+  // Changes never saved, in the map and in a start field.
+  openWindow();
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(27, 22));  // kind 30
+  edit(1)->setText("9");
+  const MapLayer kinds = form_->core().kinds(), rotations = form_->core().rotations();
+  form_->close();
+  EXPECT_TRUE(boxes_.empty());
+  StartFields fields = {"9", "1", "0"};
+  EXPECT_EQ(readAll(recovery).toStdString(), formatLevel(kinds, rotations, fields));
+  // The next session brings it back, as a step that can be undone.
+  openWindow();
+  trigger("restoreSession");
+  EXPECT_EQ(form_->core().kinds(), kinds);
+  EXPECT_EQ(edit(1)->text(), "9");
+  EXPECT_EQ(form_->windowTitle(), caption("noname.lvl"));
+  EXPECT_TRUE(boxes_.empty());
+  trigger("undo");
+  EXPECT_EQ(form_->core().kinds()[1][1], 1);
+  QFile::remove(recovery);
+}
+
+TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {
+  const QString program = qEnvironmentVariable("QV_RUN_DIR") + "/trackedit";
+  ASSERT_TRUE(QFileInfo(program).isExecutable());
+  QProcess process;
+  process.start(program, {"--version"});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.readAllStandardOutput(), "0.6a\n");
+  process.start(program, {"--help"});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_TRUE(process.readAllStandardOutput().contains("[FILE]"));
+}
+
+// With the metrics of 2002's window font the labels fit before their fields.
+TEST_F(WindowTest, TheStartFieldLabelsFitBeforeTheirFields) {
+  if (!QFile::exists("/usr/share/wine/fonts/ms_sans_serif.ttf")) GTEST_SKIP() << "no fonts-wine";
+  openWindow();
+  for (int n = 10; n <= 12; ++n) {
+    EXPECT_EQ(labelWidget(n)->font().family(), "MS Sans Serif");
+    EXPECT_LE(labelWidget(n)->geometry().right(), edit(n - 9)->x() - 1) << "Label" << n;
+  }
+}
+
+// A name typed in the real dialog and completed: the completion list goes
+// with the dialog, and the next click on the map is the map's.
+TEST_F(WindowTest, TheCompletionListDoesNotOutliveTheDialog) {
+  writePatternLevel("track.lvl");
+  openWindow(true, true);
+  QWidget* popup = nullptr;
+  QTimer::singleShot(0, [&popup] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* line = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (line && line->completer()) {
+      line->setFocus();
+      QTest::keyClicks(line, "tra");
+      QTest::qWait(200);
+      popup = line->completer()->popup();
+      line->setText("track.lvl");
+    }
+    QMetaObject::invokeMethod(dialog, "accept");
+    if (dialog->isVisible()) dialog->reject();
+  });
+  trigger("Levelffnen1");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(form_->windowTitle(), caption(path("track.lvl")));
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  clickCell(9, 9);
+  EXPECT_EQ(label(1), "Cursor X: 9");
+}
+
+TEST(WindowHelpers, ZoomedPixelsBecomePicturePixels) {
+  struct Case {
+    int pixel, zoom, picture;
+  };
+  const Case cases[] = {{0, 1, 0},   {319, 1, 319}, {-1, 1, -1},   {5, 2, 2},     {-1, 2, -1},
+                        {-2, 2, -1}, {-3, 2, -2},   {14, 3, 4},    {15, 3, 5},    {-3, 3, -1},
+                        {-4, 3, -2}, {959, 3, 319}, {960, 3, 320}, {1279, 4, 319}};
+  for (const Case& c : cases)
+    EXPECT_EQ(viewToPicture(c.pixel, c.zoom), c.picture) << c.pixel << " at " << c.zoom;
+}
+
+TEST(WindowHelpers, TheCarStartsWhereTheGameTakesTheFields) {
+  struct Case {
+    StartFields fields;
+    Cell cell;
+    int heading;
+  };
+  const Case cases[] = {
+      {{"35", "4", "64"}, {40, 7}, 64},      {{"1", "1", "0"}, {6, 4}, 0},
+      {{"0", "-3", "192"}, {6, 4}, 192},      // below the view's range: its first cell
+      {{"60", "64", "128"}, {59, 60}, 128},   // above it: its last
+      {{"1234", "abc", "9999"}, {10, 8}, 0},  // saved as 5, 5, 0
+  };
+  for (const Case& c : cases) {
+    const CarStart start = carStart(c.fields);
+    EXPECT_EQ(start.cell, c.cell) << c.fields[0] << " " << c.fields[1];
+    EXPECT_EQ(start.heading, c.heading) << c.fields[2];
+  }
+}
+
 TEST(WindowHelpers, DefaultSuffixOnlyForNamesWithoutOne) {
   const std::pair<QString, QString> cases[] = {
       {"/levels/track", "/levels/track.lvl"},
@@ -766,6 +1368,11 @@ TEST(WindowHelpers, TheTileSheetMustBeABitmap) {
 int main(int argc, char** argv) {
   // Runs without a display, also when started by hand.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The settings (recent files) and the recovery file go to a folder of the
+  // run's own, never the user's.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+  qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

@@ -1,6 +1,6 @@
 // The test driver: its key choices on a small loop, and the whole program on
 // the virtual host driven by it over the generated first track.
-#include "game/autopilot.h"
+#include "tests/support/autopilot.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,19 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "game/checkpoints.h"
 #include "game/flow.h"
 #include "game/race.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
+#include "tests/game/screen_text.h"
 
 namespace qv::game {
 namespace {
+
+using pc::breakCode;
+using pc::Key;
+using pc::makeCode;
 
 // A rectangular loop, driven clockwise: east along row 10 from column 10 to
 // 40, south to row 30, west, and north again.
@@ -46,9 +52,9 @@ void placeCar(Race& r, int x, int y, float heading, float speed) {
 
 // What the game's key flags become when it reads the code.
 void applyCode(Race& r, std::uint8_t code) {
-  const std::uint8_t make = code & 0x7F;
-  const std::int16_t down = code < 128 ? 1 : 0;
-  const int flag = make == kKeyLeft ? 1 : make == kKeyRight ? 2 : make == kKeyUp ? 3 : 4;
+  const auto key = static_cast<Key>(code & 0x7F);
+  const std::int16_t down = code == makeCode(key) ? 1 : 0;
+  const int flag = key == Key::Left ? 1 : key == Key::Right ? 2 : key == Key::Up ? 3 : 4;
   r.keyFlags[flag] = down;
 }
 
@@ -63,13 +69,13 @@ struct Decision {
 TEST(AutopilotTest, SendsTheMostUrgentChange) {
   const auto path = rectangleLoop();
   const Decision cases[] = {
-      {"standing start", 15, 10, 64, 0, {0, 0, 0, 0, 0}, kKeyUp},
+      {"standing start", 15, 10, 64, 0, {0, 0, 0, 0, 0}, makeCode(Key::Up)},
       {"cruising straight", 15, 10, 64, 0.5f, {0, 0, 0, 1, 0}, 0},
-      {"pointing left of the road", 15, 10, 40, 0.3f, {0, 0, 0, 1, 0}, kKeyRight},
-      {"pointing right of the road", 15, 10, 88, 0.3f, {0, 0, 0, 1, 0}, kKeyLeft},
-      {"wrong way held first", 15, 10, 40, 0.3f, {0, 1, 0, 1, 0}, kKeyLeft + kBreakBit},
-      {"steer held, on line", 15, 10, 64, 0.3f, {0, 0, 1, 1, 0}, kKeyRight + kBreakBit},
-      {"brake released on a straight", 15, 10, 64, 0.3f, {0, 0, 0, 0, 1}, kKeyDown + kBreakBit},
+      {"pointing left of the road", 15, 10, 40, 0.3f, {0, 0, 0, 1, 0}, makeCode(Key::Right)},
+      {"pointing right of the road", 15, 10, 88, 0.3f, {0, 0, 0, 1, 0}, makeCode(Key::Left)},
+      {"wrong way held first", 15, 10, 40, 0.3f, {0, 1, 0, 1, 0}, breakCode(Key::Left)},
+      {"steer held, on line", 15, 10, 64, 0.3f, {0, 0, 1, 1, 0}, breakCode(Key::Right)},
+      {"brake released on a straight", 15, 10, 64, 0.3f, {0, 0, 0, 0, 1}, breakCode(Key::Down)},
   };
   for (const Decision& c : cases) {
     auto race = std::make_unique<Race>();
@@ -101,8 +107,8 @@ TEST(AutopilotTest, BrakesBeforeASharpTurnAfterSteering) {
   // Pedal codes come only after every steering code.
   bool pedalSeen = false;
   for (const std::uint8_t code : codes) {
-    const std::uint8_t make = code & 0x7F;
-    const bool steering = make == kKeyLeft || make == kKeyRight;
+    const auto key = static_cast<Key>(code & 0x7F);
+    const bool steering = key == Key::Left || key == Key::Right;
     EXPECT_FALSE(steering && pedalSeen) << "steering code " << int{code} << " after a pedal";
     pedalSeen = pedalSeen || !steering;
   }
@@ -123,32 +129,28 @@ TEST(AutopilotTest, ProgressFollowsTheCarRoundTheLoop) {
   EXPECT_EQ(pilot.progress(), 2);
 }
 
-// Whether the screen image shows `text` at (x, y) in the HUD colour 243: the
-// glyphs' set pixels in that colour and no other pixel of their cells.
+// Whether the screen image shows `text` at (x, y) in the HUD colour 243.
 ::testing::AssertionResult screenShows(const std::vector<std::uint8_t>& image,
                                        std::string_view text, int x, int y) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto& glyph = kit::glyph(static_cast<std::uint8_t>(text[i]));
-    for (int row = 0; row < 8; ++row)
-      for (int col = 0; col < 8; ++col) {
-        const bool set = (glyph[row] >> (7 - col)) & 1;
-        const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
-        if ((image[static_cast<std::size_t>(py * 320 + px)] == 243) != set)
-          return ::testing::AssertionFailure()
-                 << "\"" << text << "\" differs at (" << px << ", " << py << ")";
-      }
-  }
-  return ::testing::AssertionSuccess();
+  return testing::showsHudText(image.data(), text, x, y);
 }
 
-// The whole program on the virtual host with the generated data files: the
-// legal screen, a key on the title screen, the dissolve and the race, which
-// the autopilot drives for three laps before Esc ends the program.
-TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
+// The whole program on the virtual host with the generated data files and one
+// shipped track as the level given to it: the legal screen, a key on the title
+// screen, the dissolve and the race, which the autopilot drives for three
+// laps before Esc ends the program.
+class ShippedTrackDrive : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ShippedTrackDrive, ThreeEvenLapsWithoutAWreckFromTheLapLine) {
+  const assets::ShippedTrack& shipped = assets::shippedTracks()[GetParam()];
   const char* runDir = std::getenv("QV_RUN_DIR");
   ASSERT_NE(runDir, nullptr) << "QV_RUN_DIR is not set";
-  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(runDir) / "dat" / "level1.lvl"))
-      << "the data files are not generated in " << runDir;
+  // As a player races it: qvrl2002 dat/tracks/<file>, here by its full path.
+  const std::filesystem::path level =
+      std::filesystem::path(runDir) / "dat" / "tracks" / shipped.file;
+  ASSERT_TRUE(std::filesystem::exists(level)) << "the build installed no " << level;
+  GameOptions options;
+  options.level = level;
 
   pc::VirtualHost host;
   host.setWorkingFolder(runDir);
@@ -158,7 +160,7 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
   host.script().atRetrace(kLegalPasses).tap(pc::Key::Enter);
 
   std::vector<PathCell> path;
-  for (const assets::Waypoint& w : assets::trackWaypoints()) path.push_back({w.x, w.y});
+  for (const assets::Waypoint& w : shipped.waypoints) path.push_back({w.x, w.y});
   Autopilot pilot(path);
 
   kit::Kit kit;
@@ -168,8 +170,8 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
   std::int16_t lastLap = 1;
   std::int16_t maxDamage = 0;
   bool escPressed = false;
-  // Three laps under par take fewer than 3 minutes of race frames at about
-  // 146 frames a second; a driver still going after 4 minutes has failed.
+  // Three laps of at most 50 seconds take under 3 minutes of race frames at
+  // about 146 frames a second; a driver still going after 4 minutes has failed.
   constexpr std::int64_t kGiveUpFrame = 4 * 60 * 146;
   bool gaveUp = false;
   host.setFrameHook([&](std::int64_t frame) {
@@ -191,7 +193,7 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
     pilot.drive(host, r);
   });
 
-  const int status = runGame(kit, host, *race);
+  const int status = runGame(kit, host, *race, options);
 
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(gaveUp) << "still at lap " << race->lapNumber << " after " << kGiveUpFrame
@@ -202,7 +204,16 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
   EXPECT_EQ(race->lapNumber, 4);
   EXPECT_LE(maxDamage, 3000);
   ASSERT_EQ(lapSeconds.size(), 3u);
-  for (const int t : lapSeconds) EXPECT_LT(t, 60) << "a lap at or over par";
+  ::testing::Test::RecordProperty("lap_seconds", std::to_string(lapSeconds[0]) + " " +
+                                                     std::to_string(lapSeconds[1]) + " " +
+                                                     std::to_string(lapSeconds[2]));
+  for (const int t : lapSeconds) {
+    EXPECT_GE(t, 25) << "a lap shorter than a stage";
+    EXPECT_LE(t, 50) << "a lap longer than a stage";
+  }
+  // Lap 1 starts from rest just past the lap line: it is the whole loop too.
+  EXPECT_NEAR(lapSeconds[0], lapSeconds[1], 3);
+  EXPECT_NEAR(lapSeconds[0], lapSeconds[2], 3);
   EXPECT_LT(race->bestTimeSeconds, 60);
   const std::string best(race->bestTimeText.view());
   EXPECT_EQ(best.size(), 5u);
@@ -212,7 +223,24 @@ TEST(AutopilotDriveTest, ThreeLapsUnderParOnTheFirstTrack) {
   ASSERT_GE(shown.size(), 320u * 200u);
   EXPECT_TRUE(screenShows(shown, " 4", 0, 52));
   EXPECT_TRUE(screenShows(shown, best, 0, 72));
+
+  // The lap line, as the game read the map, lies in the sixth checkpoint area.
+  int lineCells = 0;
+  for (int y = 1; y <= 64; ++y)
+    for (int x = 1; x <= 64; ++x)
+      if (race->tileKind(x, y) == 29) {
+        ++lineCells;
+        EXPECT_TRUE(kCheckpointAreas[5].contains(x, y)) << "lap line at " << x << "," << y;
+      }
+  EXPECT_GT(lineCells, 0) << "no lap line";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedTrackDrive,
+                         ::testing::Range<std::size_t>(0, assets::shippedTracks().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                           std::string name = assets::shippedTracks()[param.param].file;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
 }  // namespace qv::game

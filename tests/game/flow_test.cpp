@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,8 +374,121 @@ TEST_F(FlowTest, RaceLoopDeliversClockEventsAndEndsOnAWreck) {
   EXPECT_EQ(host.raceFrames(), wreckFrame);
   EXPECT_EQ(race->lapSeconds, 2);
   EXPECT_FALSE(kit.started());
+  EXPECT_EQ(host.errors(), std::vector<std::string>{"Totalschaden"});
   host.advance(2 * pc::kClockEventTime);
   EXPECT_EQ(host.takeClockEvents(), 0);
+}
+
+// The player's choices: straight to the race, the sound off at the start, a
+// level file of their own, the data in another folder.
+TEST_F(FlowTest, SkippingTheIntroGoesStraightToTheRace) {
+  // Without the screens' pictures the intro could not even start.
+  folder.remove("legal.dat");
+  folder.remove("title.dat");
+  host.script().atFrame(3).typed(pc::KeyText::of(pc::kEsc));
+  GameOptions options;
+  options.skipIntro = true;
+  EXPECT_EQ(runGame(kit, host, options), 0);
+  EXPECT_EQ(host.retraces(), 0);
+  EXPECT_EQ(host.raceFrames(), 3);
+  EXPECT_TRUE(host.errors().empty());
+  // The race's first picture is the first one shown, in the sheet's colours.
+  const testing::Image sheet = testing::sheetImage();
+  EXPECT_TRUE(std::equal(sheet.palette.begin(), sheet.palette.end(),
+                         host.shownImage().begin() + kLayerSize));
+}
+
+TEST_F(FlowTest, SoundOffAtTheStartIsAsIfSHadBeenPressed) {
+  // Frame 10 takes a typed "S", which switches the sound on.
+  host.script().atFrame(9).type("S").atFrame(20).typed(pc::KeyText::of(pc::kEsc));
+  std::vector<std::int16_t> switches;
+  auto race = std::make_unique<Race>();
+  host.setFrameHook([&](std::int64_t) { switches.push_back(race->soundSwitch); });
+  GameOptions options;
+  options.skipIntro = true;
+  options.soundAtStart = false;
+  EXPECT_EQ(runGame(kit, host, *race, options), 0);
+  host.setFrameHook({});
+  ASSERT_EQ(switches.size(), 20u);
+  for (std::size_t f = 0; f < switches.size(); ++f) {
+    EXPECT_EQ(switches[f], f < 9 ? -1 : 1) << "frame " << f + 1;
+  }
+  // Notes only from the frame that switched the sound on.
+  ASSERT_EQ(host.notes().size(), 11u);
+
+  // The same run with the sound on from the start plays a note every frame.
+  pc::VirtualHost on;
+  on.setWorkingFolder(folder.path());
+  on.script().atFrame(20).typed(pc::KeyText::of(pc::kEsc));
+  kit::Kit k;
+  options.soundAtStart = true;
+  EXPECT_EQ(runGame(k, on, options), 0);
+  EXPECT_EQ(on.notes().size(), 20u);
+}
+
+TEST_F(FlowTest, ALevelOfThePlayersOwnIsReadFromTheirPath) {
+  GameFolder elsewhere(false);
+  testing::Level level;
+  level.startX = "20";
+  level.startY = "30";
+  level.heading = "128";
+  const auto own = elsewhere.path() / "mine.lvl";
+  {
+    const std::string text = level.editorText();
+    std::ofstream(own, std::ios::binary) << text;
+  }
+  folder.remove("level1.lvl");  // not read
+  auto race = std::make_unique<Race>();
+  host.script().atFrame(1).typed(pc::KeyText::of(pc::kEsc));
+  GameOptions options;
+  options.skipIntro = true;
+  options.level = own;
+  EXPECT_EQ(runGame(kit, host, *race, options), 0);
+  EXPECT_TRUE(host.errors().empty());
+  EXPECT_EQ(race->carCellX, 20);
+  EXPECT_EQ(race->carCellY, 30);
+  EXPECT_EQ(race->carHeading, 128.0f);
+
+  // Its failures are reported as the usual level's are, under the path given.
+  const struct {
+    std::filesystem::path path;
+    std::string text;
+  } cases[] = {{"no/such/track.lvl", "Datei nicht gefunden"},
+               {elsewhere.path(), "Datei nicht gefunden"},
+               {own, "Eingabe nach Dateiende"}};
+  std::ofstream(own, std::ios::binary | std::ios::trunc) << "1 2 3";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    pc::VirtualHost machine;
+    machine.setWorkingFolder(folder.path());
+    kit::Kit k;
+    options.level = c.path;
+    EXPECT_EQ(runGame(k, machine, options), 1);
+    EXPECT_EQ(machine.errors(),
+              std::vector<std::string>{"qvrl2002: " + c.path.string() + ": " + c.text});
+  }
+}
+
+TEST_F(FlowTest, TheDataFolderHoldsTheFilesTheWorkingFolderDoesNot) {
+  GameFolder empty(false);
+  host.setWorkingFolder(empty.path());
+  host.script().atFrame(2).typed(pc::KeyText::of(pc::kEsc));
+  GameOptions options;
+  options.skipIntro = true;
+  options.dataFolder = folder.path();
+  EXPECT_EQ(runGame(kit, host, options), 0);
+  EXPECT_EQ(host.raceFrames(), 2);
+  EXPECT_TRUE(host.errors().empty());
+
+  // A level file missing there is reported with the folder looked in.
+  folder.remove("level1.lvl");
+  pc::VirtualHost machine;
+  machine.setWorkingFolder(empty.path());
+  kit::Kit k;
+  EXPECT_EQ(runGame(k, machine, options), 1);
+  EXPECT_EQ(machine.errors(),
+            std::vector<std::string>{"qvrl2002: dat\\level1.lvl: Datei nicht gefunden (in " +
+                                     folder.path().string() + ")"});
 }
 
 }  // namespace

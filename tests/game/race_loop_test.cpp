@@ -10,13 +10,14 @@
 #include <new>
 #include <vector>
 
-#include "game/autopilot.h"
+#include "game/checkpoints.h"
 #include "game/flow.h"
 #include "game/race.h"
 #include "game/stages.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/autopilot.h"
 
 // Every allocation of the test program goes through these; while the flag is
 // on each one is counted.
@@ -80,15 +81,13 @@ namespace {
 
 using pc::Key;
 
-// The checkpoint centres in driving order.
-constexpr PathCell kCentres[] = {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}};
-
 // Straight runs of cells from centre to centre, one cell apart, closed.
 std::vector<PathCell> checkpointLoop() {
   std::vector<PathCell> path;
-  const int n = static_cast<int>(std::size(kCentres));
+  const int n = kCheckpointCount;
   for (int i = 0; i < n; ++i) {
-    const PathCell a = kCentres[i], b = kCentres[(i + 1) % n];
+    const CheckpointArea ca = kCheckpointAreas[i], cb = kCheckpointAreas[(i + 1) % n];
+    const PathCell a{ca.column, ca.row}, b{cb.column, cb.row};
     const int steps = std::max(std::abs(b.column - a.column), std::abs(b.row - a.row));
     for (int s = 0; s < steps; ++s) {
       path.push_back(

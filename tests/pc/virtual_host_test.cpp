@@ -82,7 +82,7 @@ TEST(VirtualHost, WaitReturnsAtOnceOnlyInsideThePulse) {
 
 TEST(VirtualHost, DrawingBetweenWaitsTakesAFramePerPass) {
   // Like the dissolve: the screen changes, then one wait, 256 times.
-  std::vector<std::uint8_t> pixels(kScreenBytes, 0);
+  std::vector<std::uint8_t> pixels(kLayerSize, 0);
   std::array<std::uint8_t, 768> palette{};
   VirtualHost h;
   h.attachScreen({pixels.data(), palette.data()});
@@ -242,7 +242,7 @@ TEST(VirtualHost, FrameHookDrivesKeysFrameByFrame) {
 }
 
 TEST(VirtualHost, RecordsEachDifferentPictureOnce) {
-  std::vector<std::uint8_t> pixels(kScreenBytes, 7);
+  std::vector<std::uint8_t> pixels(kLayerSize, 7);
   std::array<std::uint8_t, 768> palette{};
   palette.fill(10);
   VirtualHost h;
@@ -272,9 +272,9 @@ TEST(VirtualHost, RecordsEachDifferentPictureOnce) {
   // Only the last two keep their images.
   EXPECT_TRUE(f[0].image.empty());
   EXPECT_TRUE(f[1].image.empty());
-  ASSERT_EQ(f[2].image.size(), static_cast<std::size_t>(kScreenBytes + kPaletteBytes));
+  ASSERT_EQ(f[2].image.size(), static_cast<std::size_t>(kLayerSize + kPaletteBytes));
   EXPECT_EQ(f[2].image[63999], 8);
-  EXPECT_EQ(f[2].image[kScreenBytes + 767], 11);
+  EXPECT_EQ(f[2].image[kLayerSize + 767], 11);
   EXPECT_EQ(f[3].image, h.shownImage());
   EXPECT_EQ(VirtualHost::hashImage(h.shownImage().data(), h.shownImage().size()), f[3].hash);
 }

@@ -1,0 +1,120 @@
+#include "editor/map_view.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "game/checkpoints.h"
+#include "game/track.h"
+
+namespace qv::editor {
+
+namespace {
+
+const QColor kGridColour(0, 0, 0, 90);
+const QColor kFrameColour(255, 255, 0);
+const QColor kAreaColour(255, 230, 0);
+const QColor kStartColour(0, 255, 255);
+const QColor kRouteColour(255, 60, 200);
+
+// The centre of a cell in view pixels.
+QPointF centreOf(Cell cell, int size) {
+  return {(cell.x - 0.5) * size, (cell.y - 0.5) * size};
+}
+
+std::int32_t number(const std::string& text) {
+  std::int32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+CarStart carStart(const StartFields& fields) {
+  StartFields ruled = fields;
+  applyStartFieldRule(ruled);
+  CarStart start;
+  for (std::size_t i = 0; i < start.values.size(); ++i) start.values[i] = number(ruled[i]);
+  start.cell = {
+      std::clamp(start.values[0], 1, static_cast<int>(game::kMaxViewCellX)) + game::kCarCellOffsetX,
+      std::clamp(start.values[1], 1, static_cast<int>(game::kMaxViewCellY)) +
+          game::kCarCellOffsetY};
+  start.heading = start.values[2];
+  return start;
+}
+
+int viewToPicture(int pixel, int zoom) {
+  return pixel >= 0 ? pixel / zoom : -((-pixel + zoom - 1) / zoom);
+}
+
+QImage mapView(const QImage& map, const MapViewOptions& options) {
+  const int zoom = std::clamp(options.zoom, kMinZoom, kMaxZoom);
+  const bool frame = zoom >= 2 && options.cursor.x >= 1;
+  if (zoom == 1 && !options.grid && !options.overlay && !frame) return map;
+  QImage view = zoom == 1 ? map.copy()
+                          : map.scaled(map.width() * zoom, map.height() * zoom,
+                                       Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const int size = kTilePixels * zoom;  // one cell
+  QPainter painter(&view);
+  if (options.grid) {
+    painter.setPen(QPen(kGridColour, 1));
+    for (int i = 1; i < kMapCells; ++i) {
+      painter.drawLine(i * size, 0, i * size, view.height());
+      painter.drawLine(0, i * size, view.width(), i * size);
+    }
+  }
+  if (options.overlay) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, 3 * size));
+    font.setBold(true);
+    painter.setFont(font);
+    for (int i = 0; i < game::kCheckpointCount; ++i) {
+      const game::CheckpointArea& area = game::kCheckpointAreas[i];
+      const QRectF box((area.column - 2) * size, (area.row - 2) * size, 3 * size, 3 * size);
+      painter.setPen(QPen(kAreaColour, std::max(1, zoom)));
+      painter.setBrush(QColor(kAreaColour.red(), kAreaColour.green(), kAreaColour.blue(), 60));
+      painter.drawRect(box);
+      painter.setPen(Qt::black);
+      painter.drawText(box.translated(1, 1), Qt::AlignCenter, QString::number(i + 1));
+      painter.setPen(kAreaColour);
+      painter.drawText(box, Qt::AlignCenter, QString::number(i + 1));
+    }
+    if (options.route.size() > 1) {
+      QPainterPath path(centreOf(options.route.front(), size));
+      for (const Cell& cell : options.route) path.lineTo(centreOf(cell, size));
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(kRouteColour, std::max(1.0, zoom * 1.2), Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
+      painter.drawPath(path);
+    }
+    // The start cell, and an arrow from its centre along the heading.
+    const QPointF centre = centreOf(options.start, size);
+    painter.setPen(QPen(kStartColour, std::max(1, zoom)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(
+        QRectF((options.start.x - 1) * size, (options.start.y - 1) * size, size, size));
+    const double angle = options.heading * 2 * std::numbers::pi / 256;
+    const QPointF along(std::sin(angle), -std::cos(angle));
+    const QPointF across(-along.y(), along.x());
+    const double length = 2.5 * size;
+    const QPointF tip = centre + along * length;
+    painter.drawLine(centre, tip);
+    painter.setBrush(kStartColour);
+    painter.drawPolygon(QPolygonF{tip, tip - along * size + across * (size * 0.6),
+                                  tip - along * size - across * (size * 0.6)});
+  }
+  if (frame) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kFrameColour, 1));
+    painter.drawRect((options.cursor.x - 1) * size - 1, (options.cursor.y - 1) * size - 1, size + 1,
+                     size + 1);
+  }
+  return view;
+}
+
+}  // namespace qv::editor

@@ -1,0 +1,45 @@
+// What the window draws over the core's map picture: the zoom, the cursor
+// frame, the cell grid and the track overlay (the six checkpoint areas, the
+// car's start with its heading, a checked route). The core's picture itself
+// never changes for them.
+#pragma once
+
+#include <QImage>
+#include <vector>
+
+#include "editor/editor_core.h"
+
+namespace qv::editor {
+
+inline constexpr int kMinZoom = 1;
+inline constexpr int kMaxZoom = 4;
+
+struct MapViewOptions {
+  int zoom = 1;
+  bool grid = false;        // a line between the cells
+  bool overlay = false;     // checkpoint areas, start and route
+  Cell cursor;              // the map cursor, framed from 2x up
+  Cell start;               // the car's start cell
+  int heading = 0;          // 256 to the full turn, 0 up, growing clockwise
+  std::vector<Cell> route;  // cells in driving order; empty for none
+};
+
+// The car's start cell and heading as the game takes them from the start
+// fields: the fields as they would be saved, the column and row brought into
+// the view's range, plus the car's offset within the view.
+struct CarStart {
+  Cell cell;
+  int heading = 0;
+  std::array<std::int32_t, 3> values{};  // the three start values
+};
+CarStart carStart(const StartFields& fields);
+
+// The map picture at the zoom, nearest neighbour, with what the options ask
+// for drawn over it. At 1x with nothing asked for it is the picture itself.
+QImage mapView(const QImage& map, const MapViewOptions& options);
+
+// A pixel of the zoomed view to the pixel of the core's picture under it
+// (rounded toward minus infinity, so -1 stays left of the picture).
+int viewToPicture(int pixel, int zoom);
+
+}  // namespace qv::editor

@@ -1,0 +1,124 @@
+// The command line, read with CLI11.
+#include "game/options.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace qv::game {
+
+std::string_view editionVersion() {
+  return QV_EDITION_VERSION;
+}
+
+std::string versionLine() {
+  std::string line = "qvrl2002 ";
+  line += kVersionText;
+  line += " (edition ";
+  line += editionVersion();
+  line += ")";
+  return line;
+}
+
+namespace {
+
+// One line for the terminal: CLI11's texts may span several.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> args,
+                                                Options& options) {
+  CLI::App app{"Quarvel 2002, the top-down rally game of 2002.", "qvrl2002"};
+  app.set_version_flag("--version", versionLine(), "Print the version and end");
+  app.set_help_flag("-h,--help", "Print this help and end");
+
+  std::string level;
+  std::string levelOption;
+  std::string data;
+  std::string scale;
+  int volume = 0;
+  bool fullscreen = false;
+  bool window = false;
+  bool noSound = false;
+  auto* levelArg =
+      app.add_option("LEVEL", level, "Race on this level file instead of dat/level1.lvl")
+          ->option_text(" ");
+  auto* levelOpt = app.add_option("--level", levelOption, "The same as LEVEL")->option_text("FILE");
+  auto* dataOpt = app.add_option("--data", data,
+                                 "The folder that holds dat/ (without it: the current folder if it "
+                                 "holds dat/, else the installed data, else the program's folder)")
+                      ->option_text("DIR")
+                      ->check(CLI::ExistingDirectory);
+  app.add_flag("--skip-intro", options.game.skipIntro,
+               "Straight to the race: no legal screen, title or dissolve");
+  auto* fullOpt = app.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
+  auto* windowOpt = app.add_flag("--window", window, "Start in a window");
+  const std::map<std::string, pc::ScaleMode> scales = {{"sharp", pc::ScaleMode::Sharp},
+                                                       {"integer", pc::ScaleMode::Integer},
+                                                       {"stretch", pc::ScaleMode::Stretch}};
+  auto* scaleOpt = app.add_option("--scale", scale,
+                                  "sharp: the 4:3 picture (the usual), integer: whole multiples "
+                                  "only with black borders, stretch: fills the window")
+                       ->option_text("sharp|integer|stretch")
+                       ->check(CLI::IsMember({"sharp", "integer", "stretch"}));
+  auto* noSoundOpt =
+      app.add_flag("--no-sound", noSound, "Start with the engine sound off (S switches it on)");
+  auto* volumeOpt = app.add_option("--volume", volume, "Sound volume")
+                        ->option_text("0..100")
+                        ->check(CLI::Range(0, 100));
+  app.add_flag("--save-settings", options.saveSettings,
+               "Write the settings in effect to the settings file, then play");
+
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.emplace_back(*it);
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return CommandLineExit{0, app.help()};
+  } catch (const CLI::CallForVersion& e) {
+    return CommandLineExit{0, std::string(e.what()) + "\n"};
+  } catch (const CLI::ParseError& e) {
+    return CommandLineExit{2, "qvrl2002: " + oneLine(e.what()) + " (try --help)\n"};
+  }
+  // Options that cannot go together, checked here rather than by CLI11, whose
+  // help would list them beside every option.
+  for (const auto& [a, b] : {std::pair{levelArg, levelOpt}, std::pair{fullOpt, windowOpt}}) {
+    if (a->count() > 0 && b->count() > 0) {
+      return CommandLineExit{2, "qvrl2002: " + a->get_name() + " and " + b->get_name() +
+                                    " exclude each other (try --help)\n"};
+    }
+  }
+
+  if (levelArg->count() > 0) options.game.level = level;
+  if (levelOpt->count() > 0) options.game.level = levelOption;
+  if (dataOpt->count() > 0) options.game.dataFolder = data;
+  if (fullOpt->count() > 0) options.host.fullscreen = true;
+  if (windowOpt->count() > 0) options.host.fullscreen = false;
+  if (scaleOpt->count() > 0) options.host.scale = scales.at(scale);
+  if (noSoundOpt->count() > 0) options.game.soundAtStart = false;
+  if (volumeOpt->count() > 0) options.host.volume = volume;
+  return std::nullopt;
+}
+
+std::filesystem::path findDataFolder(const std::filesystem::path& named,
+                                     const std::filesystem::path& current,
+                                     const std::filesystem::path& installed,
+                                     const std::filesystem::path& programFolder) {
+  if (!named.empty()) return named;
+  std::error_code ec;
+  if (std::filesystem::is_directory(current / "dat", ec)) return current;
+  if (!installed.empty() && std::filesystem::is_directory(installed / "dat", ec)) return installed;
+  return programFolder;
+}
+
+}  // namespace qv::game

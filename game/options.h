@@ -1,0 +1,53 @@
+// The game program's command line: qvrl2002 [OPTIONS] [LEVEL]. Parsed without
+// a window, so that it can be checked (and extended) on its own: each option is
+// added in parseCommandLine, and its value lands in Options.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "game/flow.h"
+#include "pc/host_options.h"
+
+namespace qv::game {
+
+// The game's version as the title screen shows it, and this edition's own.
+std::string_view editionVersion();
+// "qvrl2002 V0.65a (edition X.Y.Z)"
+std::string versionLine();
+
+// Everything a player can choose: the game's options, the host's, and whether
+// to write them to the settings file.
+struct Options {
+  GameOptions game;
+  pc::HostOptions host;
+  bool saveSettings = false;
+};
+
+// When the command line ends the program at once: the status and the text for
+// standard output (status 0: help, version) or for standard error (status 2:
+// one line naming the fault, with "try --help").
+struct CommandLineExit {
+  int status = 0;
+  std::string text;
+};
+
+// Parses the arguments after the program's name into `options`, which may
+// already hold the settings file's values: an option given here overrides
+// them, one not given leaves them alone. Returns an exit when the program
+// should end at once.
+std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> args,
+                                                Options& options);
+
+// The folder that holds dat\: the one the player named, else the current
+// folder when it holds dat/, else `installed` (the data folder of an
+// installation) when it does, else the folder of the program itself.
+std::filesystem::path findDataFolder(const std::filesystem::path& named,
+                                     const std::filesystem::path& current,
+                                     const std::filesystem::path& installed,
+                                     const std::filesystem::path& programFolder);
+
+}  // namespace qv::game

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# install_test.sh CMAKE BUILD_DIR: installs the build into a temporary prefix,
+# checks the tree and its desktop files, metainfo, icons and manual pages, then
+# starts the installed game from a folder without data files.
+set -euo pipefail
+cmake=$1
+build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+share=$prefix/share
+for f in bin/qvrl2002 bin/trackedit \
+    share/quarvel2002/dat/legal.dat share/quarvel2002/dat/title.dat \
+    share/quarvel2002/dat/qvrl2002.dat share/quarvel2002/dat/level1.lvl \
+    share/quarvel2002/dat/tracks/rally.lvl share/quarvel2002/dat/tracks/circuit.lvl \
+    share/quarvel2002/dat/tracks/forest.lvl share/quarvel2002/dat/tracks/river.lvl \
+    share/quarvel2002/dat/tracks/desert.lvl \
+    share/quarvel2002/select.bmp \
+    share/applications/net.quarvel2002.Quarvel2002.desktop \
+    share/applications/net.quarvel2002.TrackEdit.desktop \
+    share/metainfo/net.quarvel2002.Quarvel2002.metainfo.xml \
+    share/man/man6/qvrl2002.6 share/man/man6/trackedit.6; do
+  [ -s "$prefix/$f" ] || fail "missing $f"
+done
+[ -x "$prefix/bin/qvrl2002" ] || fail "qvrl2002 is not executable"
+for size in 16 32 48 64 128 256; do
+  for id in net.quarvel2002.Quarvel2002 net.quarvel2002.TrackEdit; do
+    icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
+    [ -s "$icon" ] || fail "missing icon $icon"
+    # A PNG of the size its folder says: the signature, then IHDR's width and height.
+    head -c 8 "$icon" | od -An -tx1 | tr -d ' \n' | grep -qx '89504e470d0a1a0a' || fail "$icon is no PNG"
+    dims=$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')
+    w=$(( $(echo "$dims" | cut -d' ' -f3) * 256 + $(echo "$dims" | cut -d' ' -f4) ))
+    h=$(( $(echo "$dims" | cut -d' ' -f7) * 256 + $(echo "$dims" | cut -d' ' -f8) ))
+    [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$icon is ${w}x$h"
+  done
+done
+# Every desktop entry names an icon that is installed.
+for d in "$share"/applications/*.desktop; do
+  desktop-file-validate "$d" || fail "$d does not validate"
+  icon=$(sed -n 's/^Icon=//p' "$d")
+  [ -s "$share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$d names icon $icon, not installed"
+done
+appstreamcli validate --no-net "$share"/metainfo/*.xml >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; fail "metainfo does not validate"; }
+for m in "$share"/man/man6/*.6; do
+  out=$(groff -man -ww -z -Tutf8 "$m" 2>&1)
+  [ -z "$out" ] || fail "$m: $out"
+done
+
+# The installed game, started from a folder without dat/, finds its data: the
+# three pictures pass the start check and the race set-up reads the game
+# sheet, then stops at the level file named on the command line.
+elsewhere=$work/elsewhere
+mkdir -p "$elsewhere"
+cd "$elsewhere"
+"$prefix/bin/qvrl2002" --version | grep -qx 'qvrl2002 V0.65a (edition [0-9.]*)' || fail "--version"
+"$prefix/bin/qvrl2002" --help | grep -q 'qvrl2002 \[OPTIONS\] \[LEVEL\]' || fail "--help"
+set +e
+"$prefix/bin/qvrl2002" --bogus >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 2 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" = 1 ] &&
+  grep -q -- '--bogus.*try --help' "$work/err" || { cat "$work/err"; fail "an unknown option: $status"; }
+set +e
+"$prefix/bin/qvrl2002" --skip-intro --no-sound "$elsewhere/none.lvl" >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 1 ] || { cat "$work/err"; fail "installed game ended with $status"; }
+grep -qx "qvrl2002: $elsewhere/none.lvl: Datei nicht gefunden" "$work/err" ||
+  { cat "$work/err"; fail "installed game did not reach the race set-up"; }
+
+# With the installed data moved away, it says where it looked.
+mv "$share/quarvel2002" "$work/moved"
+set +e
+"$prefix/bin/qvrl2002" >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 1 ] || fail "without data the game ended with $status"
+grep -qx "qvrl2002: dat/legal.dat: not found (in $prefix/bin)" "$work/err" ||
+  { cat "$work/err"; fail "the missing data was not reported"; }
+# And --data points it at the data wherever it is.
+set +e
+"$prefix/bin/qvrl2002" --data "$work/moved" --skip-intro "$elsewhere/none.lvl" 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 1 ] && grep -q "none.lvl: Datei nicht gefunden" "$work/err" ||
+  { cat "$work/err"; fail "--data was not followed"; }
+echo "install_test: ok"

@@ -1,0 +1,73 @@
+// Where the program finds dat/, and the pictures it checks there before the
+// window opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game/flow.h"
+#include "game/options.h"
+#include "tests/game/game_fixture.h"
+
+namespace qv::game {
+namespace {
+
+TEST(DataFolder, NamedThenCurrentThenInstalledThenTheProgramsOwn) {
+  testing::GameFolder current;
+  testing::GameFolder installed;
+  testing::GameFolder empty(false);
+  const auto bare = empty.path() / "bare";  // no dat/ inside
+  std::filesystem::create_directory(bare);
+  const std::filesystem::path own = "/opt/own";
+  const struct {
+    std::filesystem::path named, current, installed, expect;
+  } cases[] = {
+      {"/named", current.path(), installed.path(), "/named"},
+      {{}, current.path(), installed.path(), current.path()},
+      {{}, bare, installed.path(), installed.path()},
+      {{}, bare, bare, own},
+      {{}, bare, {}, own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
+    EXPECT_EQ(findDataFolder(c.named, c.current, c.installed, own), c.expect);
+  }
+}
+
+TEST(DataFiles, EachMissingOrBrokenPictureIsNamedWithTheFolder) {
+  {
+    testing::GameFolder folder;
+    EXPECT_EQ(checkDataFiles(folder.path()), "");
+    // Names match as the game opens them, in any case.
+    std::filesystem::rename(folder.dat("title.dat"), folder.dat("TITLE.DAT"));
+    EXPECT_EQ(checkDataFiles(folder.path()), "");
+  }
+  const struct {
+    const char* file;
+    const char* damage;  // "gone", "folder" or the bytes to write
+    const char* reason;
+  } cases[] = {
+      {"legal.dat", "gone", "not found"},
+      {"title.dat", "gone", "not found"},
+      {"qvrl2002.dat", "gone", "not found"},
+      {"legal.dat", "folder", "not a file"},
+      {"title.dat", "not a picture", "not a picture the game can load"},
+      {"qvrl2002.dat", "B", "cannot be read to its end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.damage);
+    testing::GameFolder folder;
+    const std::string damage = c.damage;
+    folder.remove(c.file);
+    if (damage == "folder") {
+      std::filesystem::create_directory(folder.dat(c.file));
+    } else if (damage != "gone") {
+      folder.write(c.file, damage);
+    }
+    EXPECT_EQ(checkDataFiles(folder.path()), "qvrl2002: dat/" + std::string(c.file) + ": " +
+                                                 c.reason + " (in " + folder.path().string() + ")");
+  }
+}
+
+}  // namespace
+}  // namespace qv::game

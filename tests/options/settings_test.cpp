@@ -1,0 +1,175 @@
+// The settings file: a round trip, a malformed file, the file's place, and the
+// command line winning over it.
+#include "game/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qv::game {
+namespace {
+
+std::size_t key(pc::Action a) {
+  return static_cast<std::size_t>(a);
+}
+
+TEST(Settings, WhatIsSavedReadsBackTheSame) {
+  Options saved;
+  saved.host.fullscreen = true;
+  saved.host.scale = pc::ScaleMode::Integer;
+  saved.host.volume = 35;
+  saved.game.soundAtStart = false;
+  saved.host.keys[key(pc::Action::SteerLeft)] = SDL_SCANCODE_A;
+  saved.host.keys[key(pc::Action::SteerRight)] = SDL_SCANCODE_D;
+  saved.host.keys[key(pc::Action::Accelerate)] = SDL_SCANCODE_KP_8;
+  saved.host.keys[key(pc::Action::Handbrake)] = SDL_SCANCODE_RCTRL;
+  saved.host.keys[key(pc::Action::Screenshot)] = SDL_SCANCODE_F9;
+  // Brake, sound and fullscreen keep their usual keys.
+
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "qv_settings_round_trip";
+  std::filesystem::remove_all(folder);
+  const auto path = folder / "quarvel2002" / "settings.ini";
+  ASSERT_EQ(saveSettingsFile(path, saved), "");
+  Options read;
+  EXPECT_TRUE(loadSettingsFile(path, read).empty());
+  EXPECT_EQ(read.host.fullscreen, saved.host.fullscreen);
+  EXPECT_EQ(read.host.scale, saved.host.scale);
+  EXPECT_EQ(read.host.volume, saved.host.volume);
+  EXPECT_EQ(read.game.soundAtStart, saved.game.soundAtStart);
+  EXPECT_EQ(read.host.keys, saved.host.keys);
+
+  // The other way round too, from every value back to its default.
+  Options defaults;
+  ASSERT_EQ(saveSettingsFile(path, defaults), "");
+  EXPECT_TRUE(loadSettingsFile(path, read).empty());
+  EXPECT_FALSE(read.host.fullscreen);
+  EXPECT_EQ(read.host.scale, pc::ScaleMode::Sharp);
+  EXPECT_EQ(read.host.volume, 100);
+  EXPECT_TRUE(read.game.soundAtStart);
+  EXPECT_EQ(read.host.keys, defaults.host.keys);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Settings, MalformedLinesAreReportedByNumberAndTheRestIsRead) {
+  const std::string text =
+      "# a comment\n"                   // 1
+      "[display]\n"                     // 2
+      "fullscreen = yes\n"              // 3
+      "this line has no equals sign\n"  // 4
+      "scale = enormous\n"              // 5
+      "[sound\n"                        // 6: an unclosed section
+      "volume = 140\n"                  // 7: still [display]: no such setting
+      "[sound]\n"                       // 8
+      "volume = 7\n"                    // 9
+      "on_at_start = perhaps\n"         // 10
+      "colour = red\n"                  // 11
+      "[keys]\n"                        // 12
+      "steer_left = Keypad 4\n"         // 13
+      "brake = NoSuchKey\n"             // 14
+      "jump = Space\n"                  // 15
+      "another bad line\n"              // 16
+      "steer_right = d\n"               // 17
+      "handbrake = " +
+      std::string(300, 'x') +
+      "\n"           // 18: longer than a line may be
+      "sound = F1";  // 19, no line end
+  Options options;
+  const std::vector<std::string> reports = readSettings(text, options);
+  std::vector<int> lines;
+  for (const std::string& r : reports) {
+    ASSERT_EQ(r.rfind("line ", 0), 0u) << r;
+    lines.push_back(std::stoi(r.substr(5)));
+  }
+  EXPECT_EQ(lines, (std::vector<int>{4, 5, 6, 7, 10, 11, 14, 15, 16, 18}))
+      << ::testing::PrintToString(reports);
+  // The good lines around them count.
+  EXPECT_TRUE(options.host.fullscreen);
+  EXPECT_EQ(options.host.scale, pc::ScaleMode::Sharp);
+  EXPECT_EQ(options.host.volume, 7);
+  EXPECT_TRUE(options.game.soundAtStart);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerLeft)], SDL_SCANCODE_KP_4);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerRight)], SDL_SCANCODE_D);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], SDL_SCANCODE_UNKNOWN);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_UNKNOWN);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], SDL_SCANCODE_F1);
+  // A report says what was wrong.
+  EXPECT_NE(reports[6].find("NoSuchKey"), std::string::npos) << reports[6];
+  EXPECT_NE(reports[1].find("enormous"), std::string::npos) << reports[1];
+}
+
+TEST(Settings, ReportsOfAFileNameIt) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "qv_settings_bad.ini";
+  std::ofstream(path) << "[sound]\nvolume = loud\n";
+  Options options;
+  EXPECT_EQ(loadSettingsFile(path, options),
+            std::vector<std::string>{path.string() +
+                                     ": line 2: [sound] volume: a number 0 .. 100, not \"loud\""});
+  EXPECT_EQ(options.host.volume, 100);
+  std::filesystem::remove(path);
+  // No file, no settings and nothing to say.
+  EXPECT_TRUE(loadSettingsFile(path, options).empty());
+}
+
+TEST(Settings, TheCommandLineWinsOverTheFile) {
+  Options options;
+  ASSERT_TRUE(readSettings("[display]\nfullscreen = yes\nscale = stretch\n"
+                           "[sound]\nvolume = 10\non_at_start = yes\n[keys]\nhandbrake = B\n",
+                           options)
+                  .empty());
+  ASSERT_FALSE(
+      parseCommandLine(std::vector<const char*>{"--window", "--scale", "integer", "--no-sound"},
+                       options)
+          .has_value());
+  EXPECT_FALSE(options.host.fullscreen);
+  EXPECT_EQ(options.host.scale, pc::ScaleMode::Integer);
+  EXPECT_FALSE(options.game.soundAtStart);
+  // What the command line does not name keeps the file's value.
+  EXPECT_EQ(options.host.volume, 10);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_B);
+  ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--fullscreen", "--volume", "80"}, options)
+                   .has_value());
+  EXPECT_TRUE(options.host.fullscreen);
+  EXPECT_EQ(options.host.volume, 80);
+  EXPECT_EQ(options.host.scale, pc::ScaleMode::Integer);
+}
+
+TEST(Settings, TheFileLivesInTheConfigFolder) {
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedConfig = oldConfig ? oldConfig : "";
+  const std::string savedHome = oldHome ? oldHome : "";
+  ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  ::setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(settingsPath(), "/cfg/quarvel2002/settings.ini");
+  ::setenv("XDG_CONFIG_HOME", "", 1);
+  EXPECT_EQ(settingsPath(), "/home/p/.config/quarvel2002/settings.ini");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);
+  EXPECT_EQ(settingsPath(), "/home/p/.config/quarvel2002/settings.ini");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(settingsPath(), "");
+  if (oldConfig) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(Settings, ASaveThatCannotBeWrittenSaysWhyAndLeavesNothingBehind) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "qv_settings_blocked";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "settings.ini" / "inside");
+  std::ofstream(folder / "plain") << "a file, not a folder\n";
+  // The settings folder's place is taken by a file; the file's by a folder.
+  EXPECT_NE(saveSettingsFile(folder / "plain" / "settings.ini", Options{}), "");
+  EXPECT_NE(saveSettingsFile(folder / "settings.ini", Options{}), "");
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "settings.ini" / "inside"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "settings.ini.new"));
+  EXPECT_NE(saveSettingsFile({}, Options{}), "");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace qv::game
