@@ -1,8 +1,8 @@
 #include "editor/window.h"
 
-#include <QAbstractItemView>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
