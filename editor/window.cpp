@@ -426,8 +426,8 @@ std::string loadTileSheet(const QString& path, Bitmap& sheet) {
   // Only a plain file is read: a pipe or a device must not hold up start-up.
   int error = 0;
   const int fd = openPlainFile(toPath(path), error);
-  QFile file;
   if (fd < 0) return kCannotOpenSheet;
+  QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return kCannotOpenSheet;
