@@ -186,8 +186,8 @@ void SpeakerWave::render(std::int16_t* out, int n, Time target) {
   const Time span = nominal + std::clamp<Time>((target - from) / 16, -most, most);
   const int half = rate_ / 2;
   for (int i = 0; i < n; ++i, ++sample_) {
-    const Time t = follow_ ? from + static_cast<Time>(static_cast<Wide>(span) * i / n)
-                           : timeOf(sample_);
+    const Time t =
+        follow_ ? from + static_cast<Time>(static_cast<Wide>(span) * i / n) : timeOf(sample_);
     while (count_ > 0 && notes_[head_].end <= t) {
       head_ = (head_ + 1) % kCapacity;
       --count_;

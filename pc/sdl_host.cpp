@@ -3,12 +3,13 @@
 // their concern: sdl_picture.cpp (window and picture), sdl_input.cpp (keyboard
 // and gamepads), sdl_sound.cpp (the speaker) and sdl_time.cpp (the clock and
 // the waits).
+#include "pc/sdl_host.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
-#include "pc/sdl_host.h"
 #include "picture/layer.h"
 
 namespace qv::pc {

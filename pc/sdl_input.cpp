@@ -13,10 +13,10 @@ namespace {
 
 // Where a key's typed character comes from.
 enum class Typing {
-  Host,        // the host types keyText(key): Esc, Enter, the arrows, F1, ...
-  Layout,      // SDL's text input, from the keyboard layout
-  NumLayout,   // the layout's text with Num Lock on, else the host's
-  Nothing,     // Shift, Ctrl, Alt and the lock keys type nothing
+  Host,       // the host types keyText(key): Esc, Enter, the arrows, F1, ...
+  Layout,     // SDL's text input, from the keyboard layout
+  NumLayout,  // the layout's text with Num Lock on, else the host's
+  Nothing,    // Shift, Ctrl, Alt and the lock keys type nothing
 };
 
 struct KeyEntry {
@@ -339,7 +339,7 @@ void SdlHost::padsChanged() {
     };
     for (int i = 0; i < kPadActions; ++i) held[i] = held[i] || now[i];
   }
-  static constexpr Action kCarActions[] = {Action::SteerLeft, Action::SteerRight,
+  static constexpr Action kCarActions[] = {Action::SteerLeft,  Action::SteerRight,
                                            Action::Accelerate, Action::Brake,
                                            Action::Handbrake,  Action::Sound};
   for (int i = 0; i < kPadActions; ++i) {

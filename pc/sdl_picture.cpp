@@ -38,8 +38,8 @@ void SdlHost::openWindow() {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Quarvel 2002", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             flags);
+  window_ =
+      SDL_CreateWindow("Quarvel 2002", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ != nullptr) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -159,7 +159,8 @@ std::filesystem::path SdlHost::saveScreenshot() {
   if (s.pixels == nullptr || s.palette == nullptr) return {};
   kit::Palette palette;
   std::memcpy(palette.data(), s.palette, palette.size());
-  const std::vector<std::uint8_t> bmp = kit::encodeBmp(s.pixels, kLayerWidth, kLayerHeight, palette);
+  const std::vector<std::uint8_t> bmp =
+      kit::encodeBmp(s.pixels, kLayerWidth, kLayerHeight, palette);
   if (bmp.empty()) return {};
   const auto failed = [this](const std::filesystem::path& path, int error) {
     reportError("qvrl2002: screenshot " + path.string() + " not saved: " + std::strerror(error));

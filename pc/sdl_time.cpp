@@ -42,8 +42,8 @@ void SdlHost::sleepUntil(Time t) {
   // The steady clock is CLOCK_MONOTONIC: sleep to absolute points on it, so
   // that waking late once does not move the deadlines after it.
   const auto at = [this](Time when) {
-    const auto ns = static_cast<std::int64_t>(static_cast<Wide>(when) * 1000000000 /
-                                              kTimeUnitsPerSecond);
+    const auto ns =
+        static_cast<std::int64_t>(static_cast<Wide>(when) * 1000000000 / kTimeUnitsPerSecond);
     return monotonicAt(epoch_ + std::chrono::nanoseconds(ns));
   };
   for (;;) {

@@ -219,7 +219,8 @@ TEST(SpeakerWave, FollowingAFastDeviceSkipsNothing) {
         const Time nominal = countToTime(block, rate);
         EXPECT_LE(std::llabs(span - nominal), nominal / 8 + 1) << speed << " block " << k;
       }
-      if (k * block > rate) worst = std::max<Time>(worst, std::llabs(wave.nextSampleTime() - target));
+      if (k * block > rate)
+        worst = std::max<Time>(worst, std::llabs(wave.nextSampleTime() - target));
       silent += std::count(out.begin(), out.end(), std::int16_t{0});
       while (added * noteTime < target + secondsToTime(0.1)) {
         wave.add(Note{added % 2 == 0 ? 300 : 500, 4, 0, added * noteTime, (added + 1) * noteTime});
