@@ -14,6 +14,12 @@
 
 namespace qv::pc {
 
+namespace {
+
+constexpr Time kPumpEvery = kTimeUnitsPerSecond / 1000;
+
+}  // namespace
+
 SdlHost::SdlHost(const HostOptions& options)
     : options_(options),
       epoch_(std::chrono::steady_clock::now()),
@@ -54,12 +60,18 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::pumpEvents() {
-  lastPump_ = now();
-  // The queue is read to its end before the program is ended, so that SDL's
-  // polling starts afresh on the next call.
+  // The system's events are fetched at most once a millisecond (the program
+  // makes several calls in a row); what is already in SDL's queue is read on
+  // every call. The queue is read to its end before the program is ended, so
+  // that polling starts afresh on the next call.
+  const Time t = now();
+  if (t - lastPump_ >= kPumpEvery) {
+    lastPump_ = t;
+    SDL_PumpEvents();
+  }
   bool quit = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     // Only the text that comes straight after a bound key's press is its own.
     if (e.type != SDL_TEXTINPUT) dropText_ = false;
     switch (e.type) {
@@ -103,7 +115,7 @@ void SdlHost::pumpEvents() {
 void SdlHost::enter() {
   ++calls_;
   pumpEvents();
-  if (pending_ || redraw_) show(false);
+  if (pending_ || redraw_) showSoon();
 }
 
 void SdlHost::printLine(std::string_view line) {

@@ -126,6 +126,8 @@ class SdlHost : public Machine {
   // Shows the attached screen when it changed or the window needs it; with
   // `force` even when the last show was only a moment ago.
   void show(bool force);
+  // Shows a changed picture now or in the next wait that has room for it.
+  void showSoon();
   bool screenChanged() const;
   void render();
   static void audioCallback(void* self, Uint8* stream, int len);
@@ -169,7 +171,9 @@ class SdlHost : public Machine {
   bool pending_ = false;             // a changed screen not yet shown
   bool redraw_ = false;              // the window needs drawing again
   Time lastShow_ = 0;
-  Time lastPump_ = 0;
+  Time showCost_ = 0;                      // about how long a show takes
+  Time lastSleep_ = -kTimeUnitsPerSecond;  // when a wait last slept
+  Time lastPump_ = -kTimeUnitsPerSecond;   // when the system's events were last fetched
 };
 
 }  // namespace qv::pc

@@ -17,8 +17,9 @@ namespace qv::pc {
 
 namespace {
 
-// Shown at most this often; a frame held back is shown by the next call.
-constexpr Time kMinShowInterval = kRaceFrameTime * 3 / 4;
+// Shown at most once a display frame (70 Hz, as often as the VGA scanned its
+// picture out); a frame held back is shown by the next call.
+constexpr Time kMinShowInterval = kFrameTime;
 
 }  // namespace
 
@@ -100,6 +101,17 @@ void SdlHost::show(bool force) {
   redraw_ = false;
   lastShow_ = t;
   render();
+  // What a show costs, remembered high and forgotten slowly.
+  const Time cost = now() - t;
+  showCost_ = std::max(cost, showCost_ - showCost_ / 8);
+}
+
+void SdlHost::showSoon() {
+  // While waits pace the loop (the race, the sound on or off), a picture is
+  // shown in the next wait, so that drawing the window never holds up a note
+  // or a frame; else now.
+  const Time t = now();
+  if (t - lastSleep_ >= 2 * kRaceFrameTime) show(false);
 }
 
 SdlHost::Layout SdlHost::layoutFor(int w, int h, ScaleMode mode) {

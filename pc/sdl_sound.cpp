@@ -18,7 +18,7 @@ constexpr Time kSoundLatency = kTimeUnitsPerSecond * 15 / 1000;
 // faster or slower.
 constexpr Time kSoundResync = kTimeUnitsPerSecond / 4;
 constexpr int kSampleRate = 48000;
-constexpr int kBlockSamples = 256;
+constexpr int kBlockSamples = 512;
 constexpr std::int16_t kFullAmplitude = 3000;
 
 }  // namespace

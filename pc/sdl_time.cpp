@@ -22,6 +22,9 @@ constexpr std::int64_t kPulseCalls = 2;
 constexpr Time kPumpInterval = kTimeUnitsPerSecond / 100;
 // The timer wakes a sleeper a little late; the last stretch is spun.
 constexpr Time kSpin = kTimeUnitsPerSecond / 10000;
+// What a wait must have to spare, beyond the last show's cost, to show a
+// picture in it.
+constexpr Time kShowMargin = kTimeUnitsPerSecond / 2000;
 
 timespec monotonicAt(std::chrono::steady_clock::time_point t) {
   const auto ns =
@@ -46,6 +49,14 @@ void SdlHost::sleepUntil(Time t) {
         static_cast<std::int64_t>(static_cast<Wide>(when) * 1000000000 / kTimeUnitsPerSecond);
     return monotonicAt(epoch_ + std::chrono::nanoseconds(ns));
   };
+  // A picture held back for a wait is shown in the first wait long enough to
+  // take it, or in any wait once it has waited three display frames.
+  if (pending_ || redraw_) {
+    const Time n = now();
+    if (t - n > showCost_ + kShowMargin || n - lastShow_ >= 3 * kFrameTime) show(false);
+  }
+  const Time begin = now();
+  if (t - begin > kShowMargin) lastSleep_ = begin;
   for (;;) {
     const Time n = now();
     if (n >= t) return;
@@ -81,7 +92,10 @@ void SdlHost::note(int frequencyHz, double durationTicks) {
   const int steps = noteSteps(durationTicks);
   queue_.advanceTo(now());
   while (queue_.mustWait()) {
-    sleepUntil(queue_.nextStep());
+    // One sleep to the step at which the waiting rule lets the note in.
+    NoteQueue ahead = queue_;
+    while (ahead.mustWait()) ahead.advanceTo(ahead.nextStep());
+    sleepUntil(ahead.nextStep() - kNoteStepTime);
     queue_.advanceTo(now());
   }
   const Note n = queue_.push(frequencyHz, steps, now());
@@ -113,7 +127,7 @@ void SdlHost::present() {
     pending_ = true;
     drawnSincePulse_ = true;
   }
-  show(false);
+  showSoon();
 }
 
 void SdlHost::paceFrame() {

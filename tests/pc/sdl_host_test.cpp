@@ -387,12 +387,22 @@ class SdlPadTest : public SdlHostTest {
     ASSERT_GE(index_, 0) << SDL_GetError();
     joystick_ = SDL_JoystickOpen(index_);
     ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+    SDL_PumpEvents();
     host_->takeKey();
     ASSERT_EQ(host_->padCount(), 1);
   }
   void TearDown() override {
     if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
     SdlHostTest::TearDown();
+  }
+  // The pad's new state goes into SDL's event queue, for the host to read.
+  void button(int b, bool on) {
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, b, on ? 1 : 0), 0);
+    SDL_PumpEvents();
+  }
+  void axis(int a, Sint16 value) {
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, a, value), 0);
+    SDL_PumpEvents();
   }
   int index_ = -1;
   SDL_Joystick* joystick_ = nullptr;
@@ -428,16 +438,16 @@ TEST_F(SdlPadTest, EveryButtonAndAxisGivesItsKey) {
         axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? -32768
                                                                                             : 0);
   };
-  for (const int axis : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
-    ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, axis, rest(axis)), 0);
+  for (const int a : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
+    axis(a, rest(a));
   }
   EXPECT_EQ(drainPort(), std::vector<int>{0});
   for (const Case& c : cases) {
     const auto set = [&](bool on) {
       if (c.button >= 0) {
-        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, c.button, on ? 1 : 0), 0);
+        button(c.button, on);
       } else {
-        ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, c.axis, on ? c.value : rest(c.axis)), 0);
+        axis(c.axis, on ? c.value : rest(c.axis));
       }
     };
     set(true);
@@ -448,16 +458,17 @@ TEST_F(SdlPadTest, EveryButtonAndAxisGivesItsKey) {
     EXPECT_TRUE(host_->takeKey().empty()) << c.make;
   }
   // A stick resting a little off centre steers nowhere.
-  ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 9000), 0);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 9000);
   EXPECT_EQ(drainPort(), std::vector<int>{80 + 128});
 }
 
 TEST_F(SdlPadTest, UnpluggingReleasesWhatThePadHeld) {
-  ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, 1), 0);
+  button(SDL_CONTROLLER_BUTTON_A, true);
   EXPECT_EQ(drainPort(), std::vector<int>{72});
   SDL_JoystickClose(joystick_);
   joystick_ = nullptr;
   ASSERT_EQ(SDL_JoystickDetachVirtual(index_), 0);
+  SDL_PumpEvents();
   EXPECT_EQ(drainPort(), std::vector<int>{200});
   EXPECT_EQ(host_->padCount(), 0);
 }
@@ -531,7 +542,9 @@ TEST(SdlHostFailures, NoAudioDeviceIsOneWarningAndTheGameRunsSilent) {
   // Notes keep their pace without a device.
   const Time start = host.now();
   for (int i = 0; i < 10; ++i) host.note(440, 0.15);
-  EXPECT_GE(host.now() - start, 8 * 4 * kNoteStepTime);
+  // The first three are in at once, then one each 4 steps: 3 + 7 x 4 steps,
+  // less the part of a step already gone at the start.
+  EXPECT_GE(host.now() - start, 30 * kNoteStepTime);
 }
 
 }  // namespace
