@@ -1,7 +1,8 @@
 // Figures for the SDL host on whatever display and audio SDL finds (set
 // SDL_VIDEODRIVER / SDL_AUDIODRIVER to choose): how late its sleeps wake, the
 // CPU the static legal screen costs the whole process, and a race with the
-// sound on (the car held on full throttle and full left lock): the main
+// sound on (the car held on full throttle and full left lock, its damage kept
+// at 0 so that it is never wrecked): the main
 // thread's CPU, the intervals between race frames, and the whole process.
 //
 // Each figure is one run of QV_SDL_BENCH_SECONDS seconds (3 unless set); the
@@ -155,11 +156,15 @@ void BM_SdlRace(benchmark::State& state) {
       Time last = host->now();
       while (last < end) {
         try {
+          // The walls cost no damage here, so that the drive goes on.
+          race->damage = 0;
           game::raceFrame(g);
         } catch (const ProgramExit&) {
-          // Wrecked against a wall: the race again from the start.
+          // Wrecked against a wall, which shut the kit down: the race again
+          // from the start.
           race->keyFlags = {};
           race->dirtLevel = 0;
+          game::startUp(g);
           game::setUpRace(g);
           hold();
           ++restarts;

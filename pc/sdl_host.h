@@ -48,10 +48,11 @@ namespace qv::pc {
 
 class SdlHost : public Machine {
  public:
-  // Opens the window and the audio device; throws std::runtime_error when SDL
-  // or the window cannot be started, or when there is no display and
-  // SDL_VIDEODRIVER does not ask for SDL's windowless drivers (a missing audio
-  // device only silences it).
+  // Opens the window and starts the audio system (the audio device is opened
+  // for the first note); throws std::runtime_error when SDL or the window
+  // cannot be started, or when there is no display and SDL_VIDEODRIVER does
+  // not ask for SDL's windowless drivers. A missing audio system or device
+  // only silences the speaker, with one line on stderr.
   explicit SdlHost(const HostOptions& options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -76,6 +77,7 @@ class SdlHost : public Machine {
   // (reported on stderr).
   std::filesystem::path saveScreenshot();
   SDL_Window* window() const { return window_; }
+  // True once a note has opened the audio device.
   bool hasAudio() const { return audio_ != 0; }
   // The gamepads open now.
   int padCount() const;
@@ -114,6 +116,7 @@ class SdlHost : public Machine {
   void pumpEvents();
   void openWindow();
   void openAudio();
+  void openAudioDevice();
   void handleKey(const SDL_KeyboardEvent& key);
   void handleText(const char* utf8);
   void handlePad(const SDL_Event& e);
@@ -140,6 +143,7 @@ class SdlHost : public Machine {
   SDL_Texture* scaled_ = nullptr;   // 320k x 200k, drawn smoothly to the window
   int scale_ = 0;
   SDL_AudioDeviceID audio_ = 0;
+  bool audioTried_ = false;             // the device was opened, or there is none
   std::unique_ptr<SpeakerWave> sound_;  // only with an audio device
 
   KeyBuffer keys_;

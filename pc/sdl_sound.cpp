@@ -30,10 +30,17 @@ void SdlHost::audioCallback(void* self, Uint8* stream, int len) {
 }
 
 void SdlHost::openAudio() {
+  // The audio system is started now, so that a missing one is said at once;
+  // the device is opened for the first note, so that the silent screens
+  // before the race keep no audio thread busy.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reportError(std::string("qvrl2002: no sound: ") + SDL_GetError());
-    return;
+    audioTried_ = true;
   }
+}
+
+void SdlHost::openAudioDevice() {
+  audioTried_ = true;
   SDL_AudioSpec want{};
   SDL_AudioSpec have{};
   want.freq = kSampleRate;

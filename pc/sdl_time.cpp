@@ -98,6 +98,7 @@ void SdlHost::note(int frequencyHz, double durationTicks) {
     sleepUntil(ahead.nextStep() - kNoteStepTime);
     queue_.advanceTo(now());
   }
+  if (!audioTried_) openAudioDevice();
   const Note n = queue_.push(frequencyHz, steps, now());
   if (audio_ != 0 && n.end > n.start) {
     SDL_LockAudioDevice(audio_);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::pc {
@@ -513,6 +514,39 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// The volume scales the square wave the device gets: played through SDL's
+// disk audio driver, which writes the samples to a file.
+TEST(SdlHostSound, VolumeScalesTheWave) {
+  char tmpl[] = "/tmp/qv_sound_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path file = std::filesystem::path(tmpl) / "sound.raw";
+  const ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  const ScopedEnv audio("SDL_AUDIODRIVER", "disk");
+  const ScopedEnv out("SDL_DISKAUDIOFILE", file.c_str());
+  for (const auto& [volume, peak] : {std::pair{100, 3000}, {50, 1500}, {0, 0}}) {
+    {
+      HostOptions options;
+      options.volume = volume;
+      SdlHost host(options);
+      EXPECT_FALSE(host.hasAudio());  // not before the first note
+      host.note(440, 2.0);
+      ASSERT_TRUE(host.hasAudio());
+      host.sleepUntil(host.now() + secondsToTime(0.25));
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 4800u) << volume;
+    int most = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                               static_cast<unsigned char>(bytes[i + 1]) << 8);
+      most = std::max(most, std::abs(static_cast<int>(v)));
+    }
+    EXPECT_EQ(most, peak) << volume;
+  }
+  std::filesystem::remove_all(tmpl);
+}
 
 TEST(SdlHostFailures, NoDisplayIsSaidPlainlyUnlessADriverWasChosen) {
   const ScopedEnv video("SDL_VIDEODRIVER", nullptr);
