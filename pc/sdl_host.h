@@ -164,10 +164,11 @@ class SdlHost : public Machine {
   bool noteThisFrame_ = false;
   Time frameMark_ = 0;
 
-  // The retrace: the frame of the pulse the last wait found, the calls made
-  // since then and whether the screen changed since then.
+  // The retrace: the frame of the pulse the last wait found and when it found
+  // it, the calls made since then and whether the screen changed since then.
   std::int64_t calls_ = 0;
   std::int64_t pulseFrame_ = -1;
+  Time pulseSeen_ = 0;
   std::int64_t pulseCalls_ = 0;
   bool drawnSincePulse_ = false;
 

@@ -13,7 +13,8 @@ namespace qv::pc {
 namespace {
 
 // A retrace wait that comes back at once must find the pulse it waited for
-// under way: within the first eighth of that frame, after at most one other
+// under way: within an eighth of a frame of the wait that found it, in the
+// same frame, after at most one other
 // call and with nothing drawn in between (real passes of the program's wait
 // loops take longer than a pulse).
 constexpr Time kPulseWindow = kFrameTime / 8;
@@ -76,11 +77,14 @@ void SdlHost::waitRetrace() {
   const Time t = now();
   const std::int64_t frame = t / kFrameTime;
   if (frame == pulseFrame_ && calls_ - pulseCalls_ < kPulseCalls && !drawnSincePulse_ &&
-      t % kFrameTime < kPulseWindow) {
+      t - pulseSeen_ < kPulseWindow) {
     return;
   }
   sleepUntil((frame + 1) * kFrameTime);
-  pulseFrame_ = now() / kFrameTime;
+  // The pulse lasts from when the wait saw it, so that a sleep that woke late
+  // does not make the wait after it miss the pulse and cost a frame more.
+  pulseSeen_ = now();
+  pulseFrame_ = pulseSeen_ / kFrameTime;
   pulseCalls_ = calls_;
   drawnSincePulse_ = false;
   // The retrace is where a monitor takes its picture: show what is due.
