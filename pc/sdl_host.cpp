@@ -28,19 +28,21 @@ SdlHost::SdlHost(const HostOptions& options)
   // would see nothing. Only a driver asked for by name may run without one.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool chosen = asked != nullptr && asked[0] != '\0';
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     const std::string error = SDL_GetError();
     throw std::runtime_error(chosen ? "SDL: " + error
                                     : "no display to open the window on (" + error +
                                           "); is DISPLAY or WAYLAND_DISPLAY set?");
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (!chosen && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+  if (!chosen && (driver == "offscreen" || driver == "dummy")) {
     SDL_Quit();
     throw std::runtime_error(
         "no display to open the window on (DISPLAY and WAYLAND_DISPLAY give none); "
         "set SDL_VIDEODRIVER=dummy to run without a window");
   }
+  // Without gamepad support the keyboard still plays.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   openWindow();
   openAudio();
   redraw_ = true;
