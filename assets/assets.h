@@ -48,9 +48,9 @@ Point tileOrigin(int kind);                  // kind 1..30
 Point carFrameOrigin(int stage, int frame);  // stage 1..5, frame 1..4
 inline constexpr int kTileSize = game::kCellPixels;
 using game::kCarSize;
-inline constexpr Point kDashboardOrigin{242, 0};
-inline constexpr int kDashboardWidth = 78;
-inline constexpr int kDashboardHeight = 50;
+inline constexpr Point kDashboardOrigin{game::kDashboardLeft, game::kDashboardTop};
+inline constexpr int kDashboardWidth = game::kDashboardRight - game::kDashboardLeft + 1;   // 78
+inline constexpr int kDashboardHeight = game::kDashboardBottom - game::kDashboardTop + 1;  // 50
 
 // Tile picture k of the sheet turned clockwise by (rotation - 1) quarter
 // turns, rotation 1..4, as 32 x 32 colour indices row by row.
@@ -61,7 +61,8 @@ Image titleScreen();  // 320 x 200, with dark bands where the game prints
 
 // The first track: kinds 1..30 and rotations 1..4 (the editor's numbers) of
 // every cell, [X][Y] with X, Y 1..64, and the start values: the view's
-// top-left cell (the car stands on column + 5, row + 3) and the heading.
+// top-left cell (the car stands on column + game::kCarCellOffsetX, row +
+// game::kCarCellOffsetY) and the heading.
 struct Track {
   editor::MapLayer kind{};
   editor::MapLayer rotation{};

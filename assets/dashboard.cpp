@@ -62,12 +62,12 @@ void paintDashboard(art::Canvas& c) {
       c.set(x, y, art::kMetal(s));
     }
   // Rev counter: idle at the bottom, sweeping clockwise; the last ticks red.
-  dial(c, 27, 17, 14.0, -0.2, 0.545, 11, 3);
+  dial(c, game::kRevGauge.x, game::kRevGauge.y, 14.0, -0.2, 0.545, 11, 3);
   // Speedometer in front of it, from rest at the bottom round to full speed.
-  dial(c, 53, 24, 16.0, -0.2, 0.5, 11, 2);
+  dial(c, game::kSpeedGauge.x, game::kSpeedGauge.y, 16.0, -0.2, 0.5, 11, 2);
   // Damage slot, sunk into the plate.
   c.box(1, 36, 33, 49 - 0, art::kMetal(3));
-  c.box(2, 37, 32, 48, art::kRubber(0));
+  c.box(game::kDamageBarLeft, game::kDamageBarTop, 32, game::kDamageBarBottom, art::kRubber(0));
   for (int x = 2; x <= 32; x += 5) c.set(x, 35, art::kMetal(2));  // scale marks above the slot
   for (int x = 1; x <= 33; ++x) c.set(x, 49, art::kMetal(10));    // its lit lower lip
   c.set(0, 49, art::kMetal(2));

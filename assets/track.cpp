@@ -331,9 +331,9 @@ Track rallyTrack() {
   b.layRunOff();
   b.layFarm();
   b.layScenery();
-  // Start: car on (40, 7) facing right, the view's top-left cell five left and three up.
-  b.t.startColumn = 40 - 5;
-  b.t.startRow = 7 - 3;
+  // Start: car on (40, 7) facing right; the level holds the view's top-left cell.
+  b.t.startColumn = 40 - game::kCarCellOffsetX;
+  b.t.startRow = 7 - game::kCarCellOffsetY;
   b.t.startHeading = 64;
   return b.t;
 }

@@ -26,20 +26,20 @@ std::int16_t floorToInt16(long double v) {
   return static_cast<std::int16_t>(f);
 }
 
-// A needle of the given length about (cx, cy) at angle theta (radians, 0
-// pointing down the dashboard): a shadow line one pixel to the right, then the
-// needle itself. The end point is kept in needleX, needleY.
-void drawNeedle(Game& g, int cx, int cy, long double theta, int length, bool atRest) {
+// A gauge's needle at angle theta (radians, 0 pointing down the dashboard):
+// a shadow line one pixel to the right, then the needle itself. The end point
+// is kept in needleX, needleY.
+void drawNeedle(Game& g, const Gauge& gauge, long double theta, bool atRest) {
   Race& r = g.race;
   if (atRest) {
     r.needleX = 50;
     r.needleY = 38;
   } else {
-    r.needleX = floorToInt16(std::sin(theta) * length + cx);
-    r.needleY = floorToInt16(std::cos(theta) * length + cy);
+    r.needleX = floorToInt16(std::sin(theta) * gauge.needleLength + gauge.x);
+    r.needleY = floorToInt16(std::cos(theta) * gauge.needleLength + gauge.y);
   }
-  g.kit.line(kComposeLayer, cx, cy, r.needleX + 1, r.needleY, kNeedleShadow);
-  g.kit.line(kComposeLayer, cx, cy, r.needleX, r.needleY, kNeedle);
+  g.kit.line(kComposeLayer, gauge.x, gauge.y, r.needleX + 1, r.needleY, kNeedleShadow);
+  g.kit.line(kComposeLayer, gauge.x, gauge.y, r.needleX, r.needleY, kNeedle);
 }
 
 // The lap number as two characters: the last two of its decimal text, which
@@ -126,18 +126,19 @@ void drawFrame(Game& g) {
                        kCarZoom);
 
   // The dashboard panel; its colour-0 pixels let the track show through.
-  g.kit.blockCopy(kImageLayer, 242, 0, 319, 49, kComposeLayer, 0, 0);
+  g.kit.blockCopy(kImageLayer, kDashboardLeft, kDashboardTop, kDashboardRight, kDashboardBottom,
+                  kComposeLayer, 0, 0);
 
   // Speed gauge, sweeping clockwise with the speed; parked at rest in reverse.
   const long double speedTheta = -static_cast<long double>(r.carSpeed) * 5.0f - 0.2f;
-  drawNeedle(g, 53, 24, speedTheta, 15, r.carSpeed < 0);
+  drawNeedle(g, kSpeedGauge, speedTheta, r.carSpeed < 0);
   // Rev gauge, following the gear band's tone.
   const long double revTheta = static_cast<long double>(37 - r.baseTone) * 0.015f - 0.2f;
-  drawNeedle(g, 27, 17, revTheta, 13, false);
+  drawNeedle(g, kRevGauge, revTheta, false);
 
   // Damage bar: one pixel wide undamaged, one more per 100 points.
   const std::int16_t barEnd = floorToInt16(static_cast<long double>(r.damage) / 100 + 2);
-  g.kit.box(kComposeLayer, 2, 37, barEnd, 48, kDamageBar);
+  g.kit.box(kComposeLayer, kDamageBarLeft, kDamageBarTop, barEnd, kDamageBarBottom, kDamageBar);
 
   wreckTest(g);
 

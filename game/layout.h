@@ -1,8 +1,8 @@
 // The race game's fixed geometry and colours, each in one place: the map and
 // its cells, the view the race screen draws around the car, the car's cell in
-// that view, the car picture's size, and the colours the game draws its
-// needles, damage bar and texts in. The asset generator draws the game sheet
-// and the palette for these.
+// that view, the car picture's size, the dashboard with its gauges and damage
+// bar, and the colours the game draws its needles, damage bar and texts in.
+// The asset generator draws the game sheet and the palette for these.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,18 @@ inline constexpr int kCarCellOffsetY = 3;
 
 // A car picture in the game sheet: 22 x 22 pixels.
 inline constexpr int kCarSize = 22;
+
+// The dashboard: the game sheet's rectangle (242, 0)..(319, 49), which every
+// race frame copies to the screen's top-left corner, and on it the gauges'
+// hubs with their needles' lengths and the damage bar's rows.
+inline constexpr int kDashboardLeft = 242, kDashboardTop = 0;
+inline constexpr int kDashboardRight = 319, kDashboardBottom = 49;
+struct Gauge {
+  int x, y, needleLength;
+};
+inline constexpr Gauge kSpeedGauge{53, 24, 15};
+inline constexpr Gauge kRevGauge{27, 17, 13};
+inline constexpr int kDamageBarLeft = 2, kDamageBarTop = 37, kDamageBarBottom = 48;
 
 // Palette entries the game draws in.
 inline constexpr std::uint8_t kNeedleShadow = 238;  // one pixel right of each needle

@@ -18,6 +18,7 @@
 #include "game/race.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
+#include "tests/game/screen_text.h"
 
 namespace qv::game {
 namespace {
@@ -123,22 +124,10 @@ TEST(AutopilotTest, ProgressFollowsTheCarRoundTheLoop) {
   EXPECT_EQ(pilot.progress(), 2);
 }
 
-// Whether the screen image shows `text` at (x, y) in the HUD colour 243: the
-// glyphs' set pixels in that colour and no other pixel of their cells.
+// Whether the screen image shows `text` at (x, y) in the HUD colour 243.
 ::testing::AssertionResult screenShows(const std::vector<std::uint8_t>& image,
                                        std::string_view text, int x, int y) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto& glyph = kit::glyph(static_cast<std::uint8_t>(text[i]));
-    for (int row = 0; row < 8; ++row)
-      for (int col = 0; col < 8; ++col) {
-        const bool set = (glyph[row] >> (7 - col)) & 1;
-        const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
-        if ((image[static_cast<std::size_t>(py * 320 + px)] == 243) != set)
-          return ::testing::AssertionFailure()
-                 << "\"" << text << "\" differs at (" << px << ", " << py << ")";
-      }
-  }
-  return ::testing::AssertionSuccess();
+  return testing::showsHudText(image.data(), text, x, y);
 }
 
 // The whole program on the virtual host with the generated data files: the

@@ -14,6 +14,7 @@
 #include "pc/pc.h"
 #include "pc/virtual_host.h"
 #include "picture/picture.h"
+#include "tests/game/screen_text.h"
 
 namespace qv::game {
 namespace {
@@ -94,18 +95,7 @@ class DrawingTest : public ::testing::Test {
   // Whether layer 0 shows `text` printed at (x, y) in colour 243, against a
   // background that has no pixel of that colour.
   ::testing::AssertionResult showsText(std::string_view text, int x, int y) const {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto& g = kit::glyph(static_cast<std::uint8_t>(text[i]));
-      for (int row = 0; row < 8; ++row)
-        for (int col = 0; col < 8; ++col) {
-          const bool set = (g[row] >> (7 - col)) & 1;
-          const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
-          if ((frame(px, py) == 243) != set)
-            return ::testing::AssertionFailure() << "character " << i << " of \"" << text
-                                                 << "\" differs at (" << px << ", " << py << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return testing::showsHudText(kit.layer(0), text, x, y);
   }
 
   kit::Kit kit;

@@ -35,7 +35,7 @@ struct Image {
 // 64000 (16-bit little-endian words), the pixels, then the 768 palette bytes.
 inline std::vector<std::uint8_t> memoryDump(const Image& image) {
   constexpr std::uint8_t header[7] = {253, 0x00, 0xA0, 0x00, 0x00, 0x00, 0xFA};
-  std::vector<std::uint8_t> bytes(sizeof header + kLayerSize + 768);
+  std::vector<std::uint8_t> bytes(sizeof header + kLayerSize + kPaletteBytes);
   std::copy(std::begin(header), std::end(header), bytes.begin());
   std::copy(image.pixels.begin(), image.pixels.end(), bytes.begin() + sizeof header);
   std::copy(image.palette.begin(), image.palette.end(), bytes.begin() + sizeof header + kLayerSize);
