@@ -120,9 +120,10 @@ SdlHost::Layout SdlHost::layoutFor(int w, int h, ScaleMode mode) {
   SDL_Rect box{0, 0, w, h};
   if (mode == ScaleMode::Integer) {
     // Whole multiples of the 4:3 picture, 320 x 240 at the least.
-    const int k = std::max(1, std::min(w / kLayerWidth, h / 240));
+    constexpr int kShownHeight = kLayerWidth * 3 / 4;
+    const int k = std::max(1, std::min(w / kLayerWidth, h / kShownHeight));
     box.w = kLayerWidth * k;
-    box.h = 240 * k;
+    box.h = kShownHeight * k;
   } else if (mode == ScaleMode::Sharp) {
     if (static_cast<long>(box.w) * 3 > static_cast<long>(box.h) * 4) {
       box.w = std::max(1, box.h * 4 / 3);

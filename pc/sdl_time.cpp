@@ -39,7 +39,7 @@ Time SdlHost::now() const {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::steady_clock::now() - epoch_)
                       .count();
-  return static_cast<Time>(static_cast<Wide>(ns) * kTimeUnitsPerSecond / 1000000000);
+  return countToTime(ns, 1000000000);
 }
 
 void SdlHost::sleepUntil(Time t) {
