@@ -3,6 +3,7 @@
 // event and the race frame's pace.
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pc/sdl_host.h"
@@ -13,10 +14,9 @@ namespace qv::pc {
 namespace {
 
 // A retrace wait that comes back at once must find the pulse it waited for
-// under way: within an eighth of a frame of the wait that found it, in the
-// same frame, after at most one other
-// call and with nothing drawn in between (real passes of the program's wait
-// loops take longer than a pulse).
+// under way: in the same frame, within an eighth of a frame of the wait that
+// found it, after at most one other call and with nothing drawn in between
+// (real passes of the program's wait loops take longer than a pulse).
 constexpr Time kPulseWindow = kFrameTime / 8;
 constexpr std::int64_t kPulseCalls = 2;
 // Events are looked at at least this often during a long wait.
