@@ -428,8 +428,9 @@ std::string EditorCore::openLevel(const std::optional<std::filesystem::path>& ch
 
 std::string EditorCore::saveLevel(const std::optional<std::filesystem::path>& chosen) {
   if (chosen) {
-    // The start-field rule shows in the fields even when the write fails; the
-    // file name and caption change only once the level is saved.
+    // The start-field rule shows in the fields once the layers are written,
+    // even when a later step fails; the file name and caption change only
+    // once the level is saved.
     if (std::string error = writeLevelFile(*chosen, kindLayer_, rotationLayer_, startFields_);
         !error.empty()) {
       return error;

@@ -172,7 +172,8 @@ class EditorCore {
   // path, or nothing when the dialog was cancelled, and shows a returned
   // message in its error box. A failed open or save leaves the map, the file
   // name and the caption as they were; a failed open leaves the start fields
-  // too, a save shows the start-field rule in them either way.
+  // too, a save shows the start-field rule in them once it has written the
+  // layers, even when a later step fails.
   void newLevel();
   std::string openLevel(const std::optional<std::filesystem::path>& chosen);
   std::string saveLevel(const std::optional<std::filesystem::path>& chosen);

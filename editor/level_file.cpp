@@ -1,6 +1,7 @@
 #include "editor/level_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +42,9 @@ int hexDigit(char c) {
 
 // Converts one token to a signed 32-bit integer: an optional '+' or '-', then
 // decimal digits, or hexadecimal digits after "$" or "0x"/"0X". The sign may
-// stand before the hex prefix ("-$1E" is -30). The signed value must fit 32
-// bits, for hexadecimal tokens as for decimal ones.
+// stand before the hex prefix ("-$1E" is -30). A decimal value must fit 32
+// bits as a signed number; hexadecimal digits are a 32-bit pattern read as its
+// two's-complement value ("$FFFFFFFF" is -1), negated after a '-'.
 bool convertToken(std::string_view token, std::int32_t& value) {
   std::size_t i = 0;
   bool negative = false;
@@ -60,16 +62,19 @@ bool convertToken(std::string_view token, std::int32_t& value) {
     i += 2;
   }
   if (i == token.size()) return false;
-  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  std::int64_t magnitude = 0;
+  const std::uint64_t limit =
+      base == 16 ? 0xFFFFFFFFULL : (negative ? 2147483648ULL : 2147483647ULL);
+  std::uint64_t magnitude = 0;
   for (; i < token.size(); ++i) {
     const int digit = base == 16 ? hexDigit(token[i])
                                  : (token[i] >= '0' && token[i] <= '9' ? token[i] - '0' : -1);
     if (digit < 0) return false;
-    magnitude = magnitude * base + digit;
+    magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     if (magnitude > limit) return false;
   }
-  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  // Unsigned arithmetic wraps: the pattern's value, negated modulo 2^32.
+  const auto pattern = static_cast<std::uint32_t>(magnitude);
+  value = static_cast<std::int32_t>(negative ? 0U - pattern : pattern);
   return true;
 }
 
@@ -90,7 +95,8 @@ class TextSource {
 std::string ioErrorMessage(int error);
 
 // Characters of an open file, read in blocks, so that nothing after the last
-// value needed is ever read.
+// value needed is ever read. A file that grows past kMaxLevelBytes while it
+// is read is refused like one that was too large from the start.
 class FileSource {
  public:
   explicit FileSource(int fd) : fd_(fd) {}
@@ -107,6 +113,11 @@ class FileSource {
       if (got == 0) return -1;
       size_ = static_cast<std::size_t>(got);
       pos_ = 0;
+      total_ += size_;
+      if (total_ > kMaxLevelBytes) {
+        error = kInvalidNumericInput;
+        return -1;
+      }
     }
     return static_cast<unsigned char>(buffer_[pos_++]);
   }
@@ -116,6 +127,7 @@ class FileSource {
   char buffer_[65536];
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
+  std::size_t total_ = 0;
 };
 
 // Splits the characters into tokens: codes 0..32 separate, the end or a
@@ -215,12 +227,23 @@ std::string ioErrorMessage(int error) {
   }
 }
 
+SaveCalls systemCalls() {
+  return {&::write, &::fsync, &::rename};
+}
+
+// Writes all of `bytes`, continuing after partial writes. A write that takes
+// nothing (and reports no error) can only mean no room is left: waiting for
+// it to change would never end.
 bool writeAll(int fd, std::string_view bytes, int& error) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t put = saveCalls().write(fd, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
       error = errno;
+      return false;
+    }
+    if (put == 0) {
+      error = ENOSPC;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -228,9 +251,72 @@ bool writeAll(int fd, std::string_view bytes, int& error) {
   return true;
 }
 
+// A save's temporary file: "." + the target's name (cut to 200 characters, so
+// the whole name stays within the limit) + ".trackedit-<pid>-<n>.tmp".
+constexpr std::string_view kTemporaryTag = ".trackedit-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+std::string temporaryName(const std::string& target, long pid, unsigned n) {
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "%ld-%u", pid, n);
+  // Appended piece by piece: GCC 12's release build warns (-Wrestrict) about a
+  // chain of '+' on a temporary string, wrongly.
+  std::string name(1, '.');
+  name.append(target, 0, 200);
+  name.append(kTemporaryTag);
+  name.append(suffix);
+  name.append(kTemporaryEnd);
+  return name;
+}
+
+// The process id in a name of ours, or 0 when the name is not one.
+long temporaryOwner(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTemporaryEnd)) return 0;
+  name.remove_suffix(kTemporaryEnd.size());
+  const std::size_t tag = name.rfind(kTemporaryTag);
+  if (tag == std::string_view::npos || tag < 2) return 0;
+  std::string_view rest = name.substr(tag + kTemporaryTag.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 9 || dash + 1 == rest.size()) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (i == dash) continue;
+    if (rest[i] < '0' || rest[i] > '9') return 0;
+    if (i < dash) pid = pid * 10 + (rest[i] - '0');
+  }
+  return pid;
+}
+
 std::atomic<unsigned> temporaryCounter{0};
 
+// Follows `path` through symbolic links to the name a save writes: the last
+// link's target, which need not exist yet. Returns 0, or ELOOP when the links
+// go round in a circle or too deep, or the error reading a link.
+int followLinks(std::filesystem::path path, std::filesystem::path& target) {
+  constexpr int kMaxLinks = 40;  // as deep as the system itself follows
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+      // Not a link (or nothing at all): this is the name to write.
+      target = path;
+      return 0;
+    }
+    char text[4096];
+    const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) == sizeof text) return ENAMETOOLONG;
+    const std::filesystem::path next(std::string(text, static_cast<std::size_t>(length)));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return ELOOP;
+}
+
 }  // namespace
+
+SaveCalls& saveCalls() {
+  static SaveCalls calls = systemCalls();
+  return calls;
+}
 
 void applyStartFieldRule(StartFields& fields) {
   // Beyond the length limit, a text that is empty or not a decimal integer is
@@ -241,7 +327,10 @@ void applyStartFieldRule(StartFields& fields) {
   }
 }
 
-std::string formatLevel(const MapLayer& kind, const MapLayer& rotation, const StartFields& fields) {
+namespace {
+
+// The two layers: every value followed by one blank.
+std::string formatLayers(const MapLayer& kind, const MapLayer& rotation) {
   std::string text;
   text.reserve(2 * kCells * kCells * 4 + 16);
   char number[16];
@@ -258,30 +347,54 @@ std::string formatLevel(const MapLayer& kind, const MapLayer& rotation, const St
       text.append(number, static_cast<std::size_t>(n));
     }
   }
-  text += fields[0];
-  text += ' ';
-  text += fields[1];
-  text += ' ';
-  text += fields[2];
   return text;
+}
+
+// The three start texts joined by single blanks, nothing after the last.
+std::string joinStartFields(const StartFields& fields) {
+  std::string text = fields[0];
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    text += ' ';
+    text += fields[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string formatLevel(const MapLayer& kind, const MapLayer& rotation, const StartFields& fields) {
+  return formatLayers(kind, rotation) + joinStartFields(fields);
+}
+
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+  if (error) return;
+  const uid_t me = ::geteuid();
+  for (const std::filesystem::directory_entry& entry : entries) {
+    const long pid = temporaryOwner(entry.path().filename().native());
+    if (pid <= 0) continue;
+    // A process that still runs (ours or anyone's) may be in the middle of
+    // its save; only a process that is gone left the file for good.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat file;
+    if (::lstat(entry.path().c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != me) {
+      continue;
+    }
+    ::unlink(entry.path().c_str());
+  }
 }
 
 std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& kind,
                            const MapLayer& rotation, StartFields& fields) {
-  applyStartFieldRule(fields);
   if (path.empty() || !path.has_filename()) return "Invalid filename";
-  const std::string bytes = formatLevel(kind, rotation, fields);
 
   // The level is written to a temporary file beside the target and renamed
   // over it only once complete and on disk, so a failed save never destroys
   // the level it would have replaced. A name that is a symbolic link is
-  // saved through to the file it points at, and the link stays.
-  std::filesystem::path target = path;
-  std::error_code ignored;
-  if (std::filesystem::is_symlink(path, ignored)) {
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
-    if (!ignored && !resolved.empty()) target = resolved;
-  }
+  // saved through to the file it finally points at, and the links stay.
+  std::filesystem::path target;
+  if (const int error = followLinks(path, target); error != 0) return ioErrorMessage(error);
   const std::filesystem::path folder = target.parent_path();
   bool replacing = false;
   struct stat existing;
@@ -295,22 +408,25 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return ioErrorMessage(errno);
     replacing = true;
   }
+  removeStaleTemporaries(folder);
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
-                  temporaryCounter.fetch_add(1));
-    // Part of the name only, so the temporary name stays within the limit.
-    temporary = folder / ("." + target.filename().string().substr(0, 200) + suffix);
+    temporary = folder / temporaryName(target.filename().string(), static_cast<long>(::getpid()),
+                                       temporaryCounter.fetch_add(1));
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) return ioErrorMessage(errno);
   }
   int error = 0;
-  bool ok = writeAll(fd, bytes, error);
+  bool ok = writeAll(fd, formatLayers(kind, rotation), error);
+  // The start-field rule belongs to writing the texts, after the layers.
+  if (ok) {
+    applyStartFieldRule(fields);
+    ok = writeAll(fd, joinStartFields(fields), error);
+  }
   // A replaced level keeps its permissions; a new one gets the usual ones.
   if (ok && replacing) (void)::fchmod(fd, existing.st_mode & 07777);
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && saveCalls().fsync(fd) != 0) {
     error = errno;
     ok = false;
   }
@@ -318,7 +434,7 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
     error = errno;
     ok = false;
   }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (ok && saveCalls().rename(temporary.c_str(), target.c_str()) != 0) {
     error = errno;
     ok = false;
   }
@@ -345,13 +461,44 @@ std::string parseLevel(std::string_view text, LevelData& out) {
   return error;
 }
 
-std::string readLevelFile(const std::filesystem::path& path, LevelData& out) {
-  if (path.empty()) return "Invalid filename";
+int openPlainFile(const std::filesystem::path& path, int& error) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe with no writer returns at once;
+    // no controlling terminal from opening a terminal device.
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return ioErrorMessage(errno);
+  if (fd < 0) {
+    // A socket, or a device without a driver, cannot be opened at all.
+    error = errno == ENXIO ? EACCES : errno;
+    return -1;
+  }
+  struct stat file;
+  if (::fstat(fd, &file) != 0) {
+    error = errno;
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(file.st_mode)) {
+    error = S_ISDIR(file.st_mode) ? EISDIR : EACCES;
+    ::close(fd);
+    return -1;
+  }
+  // Reads of a plain file never wait anyway; clear the flag all the same.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string readLevelFile(const std::filesystem::path& path, LevelData& out) {
+  if (path.empty()) return "Invalid filename";
+  int openError = 0;
+  const int fd = openPlainFile(path, openError);
+  if (fd < 0) return ioErrorMessage(openError);
+  struct stat file;
+  if (::fstat(fd, &file) != 0 || static_cast<std::uint64_t>(file.st_size) > kMaxLevelBytes) {
+    ::close(fd);
+    return kInvalidNumericInput;
+  }
   LevelData scratch = out;
   auto source = std::make_unique<FileSource>(fd);
   std::string error = parseFrom(*source, scratch);

@@ -2,7 +2,10 @@
 // one thing the editor and the game share. The editor writes and reads it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,12 +28,32 @@ void applyStartFieldRule(StartFields& fields);
 // The file's exact bytes for these layers and (already ruled) start fields.
 std::string formatLevel(const MapLayer& kind, const MapLayer& rotation, const StartFields& fields);
 
-// Applies the start-field rule to `fields`, then writes the file. A save never
-// destroys the file it replaces: it writes a temporary file in the same folder
-// and renames it over the target once complete. Returns "" on success, else
-// the failure's message ("File access denied", "Disk full", ...).
+// Writes the file: the two layers, then the start-field rule applied to
+// `fields`, then their texts. A save never destroys the file it replaces: it
+// writes a temporary file in the same folder and renames it over the target
+// once complete. A name that is a symbolic link is saved through to the link's
+// final target, which is created when it does not exist yet; the link stays.
+// Returns "" on success, else the failure's message ("File access denied",
+// "Disk full", ...). A failure before the layers are written (the name, the
+// folder, the temporary file) leaves `fields` as they were.
 std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& kind,
                            const MapLayer& rotation, StartFields& fields);
+
+// Removes the temporary files that saves into `folder` left behind when
+// their process ended before the rename (killed, crashed): ours by name and
+// owner, of a process that no longer runs. Every save does this in the folder
+// it writes to, and the editor at its start in its working folder.
+void removeStaleTemporaries(const std::filesystem::path& folder);
+
+// The system calls of a save's steps. Tests replace them to make a step
+// fail, write less than asked, or end the process there as a kill would.
+struct SaveCalls {
+  ssize_t (*write)(int fd, const void* bytes, std::size_t count);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+// The calls in use; the system's own unless a test changed them.
+SaveCalls& saveCalls();
 
 // What a read gives: both layers and the three start values.
 struct LevelData {
@@ -43,8 +66,21 @@ struct LevelData {
 // else "Invalid numeric input".
 std::string parseLevel(std::string_view text, LevelData& out);
 
+// No real level comes near this size; a larger file is refused unread.
+inline constexpr std::size_t kMaxLevelBytes = std::size_t{1} << 20;
+
 // Reads a file into `out`; on failure returns the message and `out` is
-// untouched ("File not found", "Invalid numeric input", ...).
+// untouched ("File not found", "Invalid numeric input", ...). Only a plain
+// file of at most kMaxLevelBytes is read: anything else is "File access
+// denied", a larger file "Invalid numeric input", both at once.
 std::string readLevelFile(const std::filesystem::path& path, LevelData& out);
+
+// Opens `path` (through any links) for reading when it is a plain file, and
+// never waits: a pipe, a device, a socket or a folder is opened without
+// blocking and refused by what the opened descriptor is, so nothing can
+// change between the test and the open. Returns the descriptor
+// (close-on-exec), or -1 with the reason as an errno value in `error`
+// (EACCES for anything that is not a plain file).
+int openPlainFile(const std::filesystem::path& path, int& error);
 
 }  // namespace qv::editor

@@ -1,5 +1,7 @@
 #include "editor/window.h"
 
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
@@ -421,8 +423,15 @@ QImage toImage(const Bitmap& bitmap, int height) {
 }
 
 std::string loadTileSheet(const QString& path, Bitmap& sheet) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return kCannotOpenSheet;
+  // Only a plain file is read: a pipe or a device must not hold up start-up.
+  int error = 0;
+  const int fd = openPlainFile(toPath(path), error);
+  if (fd < 0) return kCannotOpenSheet;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return kCannotOpenSheet;
+  }
   // Only a BMP picture counts as the sheet, whatever else Qt could read.
   QImageReader reader(&file, "bmp");
   reader.setAutoDetectImageFormat(false);
@@ -689,6 +698,7 @@ void TForm1::buildDialogs() {
 }
 
 void TForm1::FormCreate() {
+  removeStaleTemporaries(".");
   Bitmap sheet;
   std::string error = loadTileSheet(kSheetFileName, sheet);
   if (error.empty()) error = core_.start(sheet);
@@ -898,7 +908,7 @@ void TForm1::N2Click() {
     lastSaveName_ = withDefaultSuffix(*chosen);
     path = toPath(lastSaveName_);
   }
-  // The start-field rule shows in the fields afterwards, saved or not; the
+  // The start-field rule shows in the fields once the layers are written; the
   // file name changes only once the level is saved.
   const std::string error = core_.saveLevel(path);
   showCore();

@@ -12,14 +12,9 @@
 namespace qv::game {
 namespace {
 
-// Set-1 scan codes read from the keyboard port.
-constexpr std::uint8_t kLeftMake = 75, kLeftBreak = 203;
-constexpr std::uint8_t kRightMake = 77, kRightBreak = 205;
-constexpr std::uint8_t kUpMake = 72, kUpBreak = 200;
-constexpr std::uint8_t kDownMake = 80, kDownBreak = 208;
-constexpr std::uint8_t kSpaceMake = 57, kSpaceBreak = 185;
-
-constexpr int kLeft = 1, kRight = 2, kUp = 3, kDown = 4;
+using pc::breakCode;
+using pc::Key;
+using pc::makeCode;
 
 constexpr std::int16_t kStandstillTone = 37;
 constexpr std::int16_t kSteerTone = 1500;
@@ -50,34 +45,21 @@ void gearBandTone(Race& r) {
   if (s > 0.8f && s <= 1.0f) r.engineTone = toneOf(s * 400.0f - 163.0f);
 }
 
+// The arrow keys' press codes set their flags, their release codes clear them.
 void keyFlagsFrom(Race& r) {
-  switch (r.scanCode) {
-    case kLeftMake:
-      r.keyFlags[kLeft] = 1;
-      break;
-    case kRightMake:
-      r.keyFlags[kRight] = 1;
-      break;
-    case kUpMake:
-      r.keyFlags[kUp] = 1;
-      break;
-    case kDownMake:
-      r.keyFlags[kDown] = 1;
-      break;
-    case kLeftBreak:
-      r.keyFlags[kLeft] = 0;
-      break;
-    case kRightBreak:
-      r.keyFlags[kRight] = 0;
-      break;
-    case kUpBreak:
-      r.keyFlags[kUp] = 0;
-      break;
-    case kDownBreak:
-      r.keyFlags[kDown] = 0;
-      break;
-    default:
-      break;
+  struct Arrow {
+    Key key;
+    KeyFlag flag;
+  };
+  static constexpr Arrow kArrows[] = {
+      {Key::Left, KeyFlag::Left},
+      {Key::Right, KeyFlag::Right},
+      {Key::Up, KeyFlag::Up},
+      {Key::Down, KeyFlag::Down},
+  };
+  for (const Arrow& a : kArrows) {
+    if (r.scanCode == makeCode(a.key)) r.keyFlag(a.flag) = 1;
+    if (r.scanCode == breakCode(a.key)) r.keyFlag(a.flag) = 0;
   }
 }
 
@@ -88,8 +70,8 @@ struct SteerBand {
 };
 
 void steer(Race& r) {
-  const bool left = r.keyFlags[kLeft] == 1;
-  const bool right = r.keyFlags[kRight] == 1;
+  const bool left = r.keyFlag(KeyFlag::Left) == 1;
+  const bool right = r.keyFlag(KeyFlag::Right) == 1;
   const float v = r.carSpeed;
   SteerBand band{0.0f, 0.0f};
   bool inBand = true;
@@ -134,7 +116,7 @@ void steer(Race& r) {
 
 // The acceleration of the band of the speed the frame started with.
 void accelerate(Race& r) {
-  if (r.keyFlags[kUp] != 1) return;
+  if (r.keyFlag(KeyFlag::Up) != 1) return;
   const float s = r.absSpeed;
   if (s >= 0.0f && s <= 0.2f) {
     add(r.carSpeed, 0.0032f);
@@ -151,14 +133,14 @@ void accelerate(Race& r) {
 
 // The handbrake counter: 0 ready, 1..80 on, below 0 locked out.
 void handbrake(Race& r) {
-  if (r.scanCode == kSpaceMake && r.handbrakeTimer >= 0) {
+  if (r.scanCode == makeCode(Key::Space) && r.handbrakeTimer >= 0) {
     ++r.handbrakeTimer;
     r.carSpeed = static_cast<float>(static_cast<long double>(r.carSpeed) * 0.99f);
     r.engineTone = kHandbrakeTone;
   }
-  if (r.scanCode == kSpaceMake && r.handbrakeTimer < 0) r.handbrakeTimer = -20;
+  if (r.scanCode == makeCode(Key::Space) && r.handbrakeTimer < 0) r.handbrakeTimer = -20;
   if (r.handbrakeTimer > 80) r.handbrakeTimer = -5;
-  if (r.scanCode == kSpaceBreak && r.handbrakeTimer > 0) r.handbrakeTimer = -5;
+  if (r.scanCode == breakCode(Key::Space) && r.handbrakeTimer > 0) r.handbrakeTimer = -5;
 }
 
 }  // namespace
@@ -183,12 +165,12 @@ void controlStage(Game& g) {
   steer(r);
   accelerate(r);
   handbrake(r);
-  if (r.keyFlags[kDown] == 1) add(r.carSpeed, -0.003f);
+  if (r.keyFlag(KeyFlag::Down) == 1) add(r.carSpeed, -0.003f);
   if (r.carSpeed > 1.0f) r.carSpeed = 1.0f;
   if (r.carSpeed < -0.2f) r.carSpeed = -0.2f;
   // Rolling friction: the second test sees the first one's result, so a speed
   // below 0.001 is taken off and put back and the car creeps on.
-  if (r.keyFlags[kUp] == 0) {
+  if (r.keyFlag(KeyFlag::Up) == 0) {
     if (r.carSpeed > 0.0f) add(r.carSpeed, -0.001f);
     if (r.carSpeed < 0.0f) add(r.carSpeed, 0.001f);
   }

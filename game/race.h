@@ -32,6 +32,9 @@ struct ShortText {
   bool operator==(std::string_view s) const { return view() == s; }
 };
 
+// The indices of Race::keyFlags: the four arrow keys' flags.
+enum class KeyFlag : std::size_t { Left = 1, Right = 2, Up = 3, Down = 4 };
+
 struct Race {
   // ---- tables, created once before the legal screen, every element 0 ----
   // carPicture: indices 0..486, one 22 x 22 picture buffer.
@@ -58,6 +61,8 @@ struct Race {
   int carColumn() const { return carCellX + kCarCellOffsetX; }
   int carRow() const { return carCellY + kCarCellOffsetY; }
 
+  std::int16_t& keyFlag(KeyFlag f) { return keyFlags[static_cast<std::size_t>(f)]; }
+  std::int16_t keyFlag(KeyFlag f) const { return keyFlags[static_cast<std::size_t>(f)]; }
   std::int16_t& tileKind(int x, int y) { return trackMap[1][x][y]; }
   std::int16_t& tileRotation(int x, int y) { return trackMap[2][x][y]; }
   std::int16_t tileKind(int x, int y) const { return trackMap[1][x][y]; }

@@ -188,6 +188,9 @@ std::vector<std::string> readSettings(std::string_view text, Options& options) {
 std::vector<std::string> loadSettingsFile(const std::filesystem::path& path, Options& options) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) return {};
+  // A FIFO or a device in its place would block the start or never end.
+  if (!std::filesystem::is_regular_file(path, ec))
+    return {path.string() + ": not a plain file, not read"};
   std::ifstream in(path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   if (!in && !in.eof()) return {path.string() + ": cannot be read"};
@@ -222,9 +225,13 @@ std::string formatSettings(const Options& options) {
       "# the usual key (arrows, Space, S, F12, Alt+Enter)\n";
   for (std::size_t i = 0; i < pc::kActionCount; ++i) {
     const std::string_view name = SDL_GetScancodeName(host.keys[i]);
-    out += std::string(pc::kActionNames[i]) + " =";
-    if (!name.empty()) out += " " + std::string(name);
-    out += "\n";
+    out += pc::kActionNames[i];
+    out += " =";
+    if (!name.empty()) {
+      out += ' ';
+      out += name;
+    }
+    out += '\n';
   }
   return out;
 }

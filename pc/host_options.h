@@ -43,7 +43,9 @@ struct HostOptions {
   ScaleMode scale = ScaleMode::Sharp;
   int volume = 100;  // 0 .. 100
   // The key bound to each action; SDL_SCANCODE_UNKNOWN keeps the action's
-  // usual key (arrows, Space, S, F12, Alt+Enter).
+  // usual key (arrows, Space, S, F12, Alt+Enter). A bound key gives the game
+  // its action's usual key (its set-1 codes, and what it types: "S" for
+  // Sound); the usual key of an action bound elsewhere is an ordinary key.
   std::array<SDL_Scancode, kActionCount> keys{};
 };
 

@@ -172,13 +172,22 @@ Time SpeakerWave::timeOf(std::int64_t sample) const {
 }
 
 void SpeakerWave::render(std::int16_t* out, int n, Time target) {
-  if (!started_ || std::llabs(timeOf(sample_) - target) > resync_) {
+  if (!started_ || std::llabs(nextSampleTime() - target) > resync_) {
     base_ = target - countToTime(sample_, rate_);
+    followed_ = target;
     started_ = true;
   }
+  // Following the device, the block spans its nominal length stretched by
+  // part of the distance to the target; the samples stay evenly spaced and
+  // their times only grow.
+  const Time from = followed_;
+  const Time nominal = countToTime(n, rate_);
+  const Time most = nominal / 8;
+  const Time span = nominal + std::clamp<Time>((target - from) / 16, -most, most);
   const int half = rate_ / 2;
   for (int i = 0; i < n; ++i, ++sample_) {
-    const Time t = timeOf(sample_);
+    const Time t =
+        follow_ ? from + static_cast<Time>(static_cast<Wide>(span) * i / n) : timeOf(sample_);
     while (count_ > 0 && notes_[head_].end <= t) {
       head_ = (head_ + 1) % kCapacity;
       --count_;
@@ -194,6 +203,7 @@ void SpeakerWave::render(std::int16_t* out, int n, Time target) {
     if (phase_ >= rate_) phase_ -= rate_;
     out[i] = phase_ < half ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
   }
+  if (follow_ && n > 0) followed_ = from + span;
 }
 
 std::filesystem::path resolveDosPath(const std::filesystem::path& folder,

@@ -74,7 +74,7 @@ enum class Key : std::uint8_t {
   F1 = 59, F2, F3, F4, F5, F6, F7, F8, F9, F10, NumLock, ScrollLock,
   Home = 71, Up = 72, PageUp = 73, KeypadMinus = 74, Left = 75, Keypad5 = 76, Right = 77,
   KeypadPlus = 78, End = 79, Down = 80, PageDown = 81, Insert = 82, Delete = 83,
-  F11 = 87, F12 = 88,
+  NonUsBackslash = 86, F11 = 87, F12 = 88, LeftWindows = 91, RightWindows = 92, Menu = 93,
 };
 // clang-format on
 inline constexpr std::uint8_t makeCode(Key k) {
@@ -165,9 +165,16 @@ class SpeakerWave {
   // Renders n samples; `target` is the host time the first of them should
   // stand for.
   void render(std::int16_t* out, int n, Time target);
+  // Following the device: instead of starting over, each render stretches
+  // its block's stretch of the notes' timeline by a sixteenth of the distance
+  // between the stream's time and its target (at most an eighth of the block),
+  // so that a device whose clock runs a little fast or slow plays every note,
+  // a little shorter or longer; only a distance beyond `resync` still starts
+  // over. Call before the first render.
+  void followDevice(bool on) { follow_ = on; }
   int rate() const { return rate_; }
   // The host time of the next sample to render.
-  Time nextSampleTime() const { return timeOf(sample_); }
+  Time nextSampleTime() const { return follow_ ? followed_ : timeOf(sample_); }
 
  private:
   Time timeOf(std::int64_t sample) const;
@@ -179,7 +186,9 @@ class SpeakerWave {
   std::int16_t amplitude_;
   Time resync_;
   bool started_ = false;
+  bool follow_ = false;
   Time base_ = 0;
+  Time followed_ = 0;  // following: the time of the next sample
   std::int64_t sample_ = 0;
   std::int64_t phase_ = 0;
 };

@@ -3,23 +3,37 @@
 //  - The window "Quarvel 2002" shows the 320 x 200 screen at the 4:3 shape of a
 //    VGA monitor, as large as the window allows, with black bars: the picture is
 //    first enlarged by the largest whole factor that fits (sharp pixels), then
-//    smoothly to the final size. Resizable; Alt+Enter toggles fullscreen.
+//    smoothly to the final size. The options choose instead only whole
+//    multiples at the 4:3 shape, or a picture that fills the window, and a
+//    start in fullscreen. Resizable; Alt+Enter toggles fullscreen.
 //  - Closing the window ends the program from any screen: the next call that
 //    looks at the window's events (takeKey, readKeyboardPort, waitRetrace,
 //    note, present, paceFrame) throws ProgramExit{0}.
 //  - Keys reach the keyboard port as set-1 make and break codes and the 15-key
 //    typed-key buffer as the characters the keyboard layout gives (code page
 //    437 bytes), Esc 27, Enter 13, Backspace 8, Tab 9, and 0 plus the set-1 code
-//    for keys without a character. Held keys repeat both.
+//    for keys without a character. Held keys repeat both. The codes wait in
+//    arrival order and each read of the port takes the next one, so a key
+//    released within one race frame is still seen released; with none waiting
+//    the port keeps the last code, as the PC's does.
+//  - A key bound to an action by the options stands for the action's usual key:
+//    its set-1 codes and what it types ("S" for the sound key). Gamepads, plugged
+//    in at any time, steer with the left stick or the d-pad; A or the right
+//    trigger is the up arrow, B or the left trigger the down arrow, X Space,
+//    Y "S", Start Enter and Back Esc.
 //  - F12 and Print Screen save the screen as shot0001.bmp, shot0002.bmp, ... in
-//    the working folder; the game does not see them.
+//    the working folder; the game does not see them. A shot that cannot be
+//    written is reported in one line on stderr.
 //  - Time is the monotonic clock: the retrace at 70 Hz, the note timer and the
-//    clock event as on the PC. The speaker's notes are played as square waves
-//    a little behind the note timer (silently when there is no audio device).
+//    clock event as on the PC; waits sleep to absolute deadlines. The speaker's
+//    notes are played as square waves a little behind the note timer, following
+//    the audio device's own rate (silently, after one warning line, when there
+//    is no audio device).
 #pragma once
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -34,8 +48,11 @@ namespace qv::pc {
 
 class SdlHost : public Machine {
  public:
-  // Opens the window and the audio device; throws std::runtime_error when SDL
-  // or the window cannot be started (a missing audio device only silences it).
+  // Opens the window and starts the audio system (the audio device is opened
+  // for the first note); throws std::runtime_error when SDL or the window
+  // cannot be started, or when there is no display and SDL_VIDEODRIVER does
+  // not ask for SDL's windowless drivers. A missing audio system or device
+  // only silences the speaker, with one line on stderr.
   explicit SdlHost(const HostOptions& options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -56,32 +73,64 @@ class SdlHost : public Machine {
   // Host time since the host started.
   Time now() const;
   // Saves what the screen shows as the next free shotNNNN.bmp in the working
-  // folder; the path written, or empty when nothing is shown or writing failed.
+  // folder; the path written, or empty when nothing is shown or writing failed
+  // (reported on stderr).
   std::filesystem::path saveScreenshot();
   SDL_Window* window() const { return window_; }
+  // True once a note has opened the audio device.
   bool hasAudio() const { return audio_ != 0; }
+  // The gamepads open now.
+  int padCount() const;
 
-  // Where the picture goes in a window of w x h pixels: the largest 4:3 box,
-  // centred, and the whole factor by which the 320 x 200 screen is first
-  // enlarged (at least 1).
+  // Where the picture goes in a window of w x h pixels and the whole factor by
+  // which the 320 x 200 screen is first enlarged (at least 1). Sharp: the
+  // largest 4:3 box, centred; Integer: the largest 4:3 box of 320k x 240k;
+  // Stretch: the whole window.
   struct Layout {
     SDL_Rect box;
     int scale;
   };
-  static Layout layoutFor(int w, int h);
+  static Layout layoutFor(int w, int h, ScaleMode mode = ScaleMode::Sharp);
 
   // The set-1 make code of an SDL scancode; 0 for keys the PC keyboard lacks.
   static std::uint8_t setOneCode(SDL_Scancode scancode);
 
+  // Sleeps until host time t on the monotonic clock (an absolute deadline),
+  // looking at the window's events now and then.
+  void sleepUntil(Time t);
+
  private:
+  // A gamepad: its state as its events left it.
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    std::array<bool, SDL_CONTROLLER_BUTTON_MAX> buttons{};
+    std::array<Sint16, SDL_CONTROLLER_AXIS_MAX> axes{};
+  };
+  static constexpr int kMaxPads = 8;
+  // What the pads can do, in the order of padHeld_.
+  enum class PadAction { SteerLeft, SteerRight, Accelerate, Brake, Handbrake, Sound, Start, Back };
+  static constexpr int kPadActions = 8;
+
   void enter();  // every call: looks at the events, shows a frame still due
   void pumpEvents();
+  void openWindow();
+  void openAudio();
+  void openAudioDevice();
   void handleKey(const SDL_KeyboardEvent& key);
   void handleText(const char* utf8);
-  void sleepUntil(Time t);
+  void handlePad(const SDL_Event& e);
+  void padsChanged();
+  // A press or release of the PC key `key`: its code on the port and, on a
+  // press, `typed` in the buffer.
+  void pressKey(Key key, bool down, KeyText typed);
+  void queueCode(std::uint8_t code);
+  void toggleFullscreen();
   // Shows the attached screen when it changed or the window needs it; with
   // `force` even when the last show was only a moment ago.
   void show(bool force);
+  // Shows a changed picture now or in the next wait that has room for it.
+  void showSoon();
   bool screenChanged() const;
   void render();
   static void audioCallback(void* self, Uint8* stream, int len);
@@ -94,19 +143,32 @@ class SdlHost : public Machine {
   SDL_Texture* scaled_ = nullptr;   // 320k x 200k, drawn smoothly to the window
   int scale_ = 0;
   SDL_AudioDeviceID audio_ = 0;
+  bool audioTried_ = false;             // the device was opened, or there is none
   std::unique_ptr<SpeakerWave> sound_;  // only with an audio device
 
   KeyBuffer keys_;
   std::uint8_t port_ = 0;
+  // Set-1 codes not yet read from the port, oldest first.
+  static constexpr int kPortQueue = 32;
+  std::array<std::uint8_t, kPortQueue> portCodes_{};
+  int portHead_ = 0;
+  int portCount_ = 0;
+  // A key bound to an action went down: the text its layout gives is not typed.
+  bool dropText_ = false;
+
+  std::array<Pad, kMaxPads> pads_{};
+  std::array<bool, kPadActions> padHeld_{};
+
   NoteQueue queue_;
   ClockSchedule clock_;
   bool noteThisFrame_ = false;
   Time frameMark_ = 0;
 
-  // The retrace: the frame of the pulse the last wait found, the calls made
-  // since then and whether the screen changed since then.
+  // The retrace: the frame of the pulse the last wait found and when it found
+  // it, the calls made since then and whether the screen changed since then.
   std::int64_t calls_ = 0;
   std::int64_t pulseFrame_ = -1;
+  Time pulseSeen_ = 0;
   std::int64_t pulseCalls_ = 0;
   bool drawnSincePulse_ = false;
 
@@ -114,7 +176,9 @@ class SdlHost : public Machine {
   bool pending_ = false;             // a changed screen not yet shown
   bool redraw_ = false;              // the window needs drawing again
   Time lastShow_ = 0;
-  Time lastPump_ = 0;
+  Time showCost_ = 0;                      // about how long a show takes
+  Time lastSleep_ = -kTimeUnitsPerSecond;  // when a wait last slept
+  Time lastPump_ = -kTimeUnitsPerSecond;   // when the system's events were last fetched
 };
 
 }  // namespace qv::pc

@@ -573,7 +573,8 @@ TEST_F(EditorFileTest, FailedOrCancelledFileCommandsChangeNothing) {
   }
   core.setStartFields({"3", "4", "5555"});
   EXPECT_EQ(core.saveLevel(dir_ / "missing" / "x.lvl"), "File not found");
-  EXPECT_EQ(core.startFields(), (StartFields{"3", "4", "0"}));  // the rule shows all the same
+  // The file was never created, so the rule, a step of writing, never ran.
+  EXPECT_EQ(core.startFields(), (StartFields{"3", "4", "5555"}));
   EXPECT_EQ(core.fileName(), saved.string());
   EXPECT_EQ(core.caption(), caption);
 

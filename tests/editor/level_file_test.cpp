@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "tests/child_process.h"
 
 namespace qv::editor {
 namespace {
@@ -51,9 +55,12 @@ class LevelFileTest : public ::testing::Test {
     dir_ = name;
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::vector<std::string> entries() const {
+  // The names in the test's folder, or in `folder`, sorted.
+  std::vector<std::string> entries(const fs::path& folder = {}) const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(folder.empty() ? dir_ : folder)) {
+      names.push_back(e.path().filename());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -185,14 +192,20 @@ TEST(ParseLevel, TokenConversion) {
                                                             {"-2147483648", -2147483647 - 1},
                                                             {"$7FFFFFFF", 2147483647},
                                                             {"-$80000000", -2147483647 - 1},
+                                                            {"$80000000", -2147483647 - 1},
+                                                            {"$FFFFFFFF", -1},
+                                                            {"0xfffffffe", -2},
+                                                            {"-$FFFFFFFF", 1},
+                                                            {"$000000001", 1},
                                                             {"0", 0}};
   for (const auto& [token, value] : good) {
     LevelData data;
     ASSERT_EQ(parseLevel(repeat("0 ", 8192) + std::string(token), data), "") << token;
     EXPECT_EQ(data.start[0], value) << token;
   }
-  for (std::string_view token : {"abc", "12a", "1.5", "$", "0x", "+", "-", "$G", "--1", "+-1",
-                                 "2147483648", "-2147483649", "$80000000", "$1_0", "99999999999"}) {
+  for (std::string_view token :
+       {"abc", "12a", "1.5", "$", "0x", "+", "-", "$G", "--1", "+-1", "2147483648", "-2147483649",
+        "$100000000", "-0x1FFFFFFFF", "$1_0", "99999999999"}) {
     LevelData data;
     data.start = {1, 2, 3};
     EXPECT_EQ(parseLevel(repeat("0 ", 8192) + std::string(token), data), "Invalid numeric input")
@@ -317,28 +330,11 @@ std::string saveAsOrdinaryUser(const fs::path& path) {
   StartFields fields = {"1", "1", "0"};
   MapLayer layer{};
   if (::geteuid() != 0) return writeLevelFile(path, layer, layer, fields);
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    std::string message = "could not become nobody";
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      message = writeLevelFile(path, layer, layer, fields);
-    }
-    const ssize_t put = ::write(channel[1], message.data(), message.size());
-    ::_exit(put < 0 ? 1 : 0);
-  }
-  ::close(channel[1]);
-  std::string message;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-    message.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return message;
+  return qv::testing::runInChild([&]() -> std::string {
+           if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "could not become nobody";
+           return writeLevelFile(path, layer, layer, fields);
+         })
+      .text;
 }
 
 // The finished level is renamed into place, which must not replace what
@@ -392,6 +388,273 @@ TEST_F(LevelFileTest, ReadsAShortFileWithLineBreaks) {
   EXPECT_EQ(data.kind[4][1], 0);
   EXPECT_EQ(data.rotation, filled(1));
   EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{0, 0, 0}));
+}
+
+// Special files of every kind, each also behind a link named like a level.
+// Returns the names made in `dir`.
+std::vector<fs::path> makeSpecialFiles(const fs::path& dir) {
+  std::vector<fs::path> made;
+  const fs::path fifo = dir / "fifo.lvl";
+  if (::mkfifo(fifo.c_str(), 0666) == 0) made.push_back(fifo);
+  const fs::path folder = dir / "folder.lvl";
+  fs::create_directory(folder);
+  made.push_back(folder);
+  const fs::path socket = dir / "socket.lvl";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    made.push_back(socket);
+  }
+  if (fd >= 0) ::close(fd);
+  const std::vector<fs::path> targets = {fifo, folder, socket, "/dev/zero"};
+  for (const fs::path& target : targets) {
+    const fs::path link = dir / ("link-" + target.filename().string() + ".lvl");
+    fs::create_symlink(target, link);
+    made.push_back(link);
+  }
+  made.emplace_back("/dev/zero");
+  return made;
+}
+
+// Opening a level that is no plain file is refused at once: a pipe without a
+// writer does not block the open, /dev/zero is not read for ever.
+TEST_F(LevelFileTest, OnlyPlainFilesAreOpenedAndNothingBlocks) {
+  const std::vector<fs::path> special = makeSpecialFiles(dir_);
+  ASSERT_EQ(special.size(), 8u);
+  for (const fs::path& path : special) {
+    const qv::testing::ChildResult result = qv::testing::runInChild([&] {
+      LevelData data;
+      data.kind = filled(9);
+      const std::string message = readLevelFile(path, data);
+      return data.kind == filled(9) ? message : "changed: " + message;
+    });
+    EXPECT_TRUE(result.inTime) << path << " held up the open";
+    EXPECT_EQ(result.text, "File access denied") << path;
+  }
+}
+
+// A plain file larger than any level is refused without reading it; one of
+// exactly the limit is read.
+TEST_F(LevelFileTest, ALevelLargerThanTheLimitIsInvalidInput) {
+  const std::string level = formatLevel(filled(2), filled(3), {"4", "5", "6"});
+  const std::pair<std::size_t, std::string_view> cases[] = {
+      {kMaxLevelBytes, ""}, {kMaxLevelBytes + 1, "Invalid numeric input"}};
+  for (const auto& [size, message] : cases) {
+    spit(dir_ / "big.lvl", level + std::string(size - level.size(), ' '));
+    LevelData data;
+    EXPECT_EQ(readLevelFile(dir_ / "big.lvl", data), message) << size;
+    EXPECT_EQ(data.kind, message.empty() ? filled(2) : MapLayer{}) << size;
+  }
+  // A sparse file of a gigabyte: refused at once, not read through.
+  fs::resize_file(dir_ / "big.lvl", std::uintmax_t{1} << 30);
+  const qv::testing::ChildResult huge = qv::testing::runInChild([&] {
+    LevelData data;
+    return readLevelFile(dir_ / "big.lvl", data);
+  });
+  EXPECT_TRUE(huge.inTime);
+  EXPECT_EQ(huge.text, "Invalid numeric input");
+}
+
+// A process id that is no longer in use: a child that has ended.
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// The save's steps made to fail in their own ways, or to end the process
+// there as a kill would.
+namespace fault {
+enum class Step { Write, Fsync, Rename };
+enum class Act {
+  Fail,       // sets the error and fails
+  Nothing,    // a write that takes no byte
+  Short,      // a write that takes at most 1000 bytes
+  Kill,       // the process ends before the call
+  KillAfter,  // the process ends after the call
+};
+constexpr int kKilled = 9;  // the exit status of a process ended at a step
+Step step = Step::Write;
+Act act = Act::Fail;
+int passes = 0;  // calls of the step that go through before the fault
+int error = 0;
+int calls = 0;
+
+bool strikes(Step s) {
+  return s == step && calls++ >= passes;
+}
+void killHere() {
+  if (act == Act::Kill) ::_exit(kKilled);
+}
+void killAfter() {
+  if (act == Act::KillAfter) ::_exit(kKilled);
+}
+ssize_t write(int fd, const void* bytes, std::size_t count) {
+  if (!strikes(Step::Write)) return ::write(fd, bytes, count);
+  killHere();
+  if (act == Act::Nothing) return 0;
+  if (act == Act::Short) return ::write(fd, bytes, std::min<std::size_t>(count, 1000));
+  errno = error;
+  return -1;
+}
+int fsync(int fd) {
+  if (!strikes(Step::Fsync)) return ::fsync(fd);
+  killHere();
+  errno = error;
+  return -1;
+}
+int rename(const char* from, const char* to) {
+  if (!strikes(Step::Rename)) return ::rename(from, to);
+  killHere();
+  if (act == Act::KillAfter) {
+    const int result = ::rename(from, to);
+    killAfter();
+    return result;
+  }
+  errno = error;
+  return -1;
+}
+}  // namespace fault
+
+// The old level survives every fault byte for byte; a failed save leaves no
+// file behind, and a killed one's temporary file is removed by the next save
+// into the folder. The start-field rule shows only once the layers are
+// written.
+TEST_F(LevelFileTest, SaveFaultsKeepTheOldLevelAndLeaveNoLitter) {
+  using fault::Act;
+  using fault::Step;
+  const fs::path path = dir_ / "track.lvl";
+  const std::string old = formatLevel(filled(2), filled(3), {"4", "5", "6"});
+  const StartFields typed = {"12", "1234", "7"};
+  const StartFields ruled = {"12", "5", "7"};
+  const std::string saved = formatLevel(filled(1), filled(4), ruled);
+  struct Case {
+    const char* what;
+    Step step;
+    Act act;
+    int passes;
+    int error;
+    std::string_view message;  // for a save that returns
+    const StartFields* fields;
+    bool replaced;  // the new level stands under the name afterwards
+  };
+  const Case cases[] = {
+      {"write fails", Step::Write, Act::Fail, 0, EIO, "I/O error 5", &typed, false},
+      {"texts' write fails", Step::Write, Act::Fail, 1, ENOSPC, "Disk full", &ruled, false},
+      {"write takes nothing", Step::Write, Act::Nothing, 0, 0, "Disk full", &typed, false},
+      {"short writes", Step::Write, Act::Short, 0, 0, "", &ruled, true},
+      {"fsync fails", Step::Fsync, Act::Fail, 0, EIO, "I/O error 5", &ruled, false},
+      {"rename fails", Step::Rename, Act::Fail, 0, EACCES, "File access denied", &ruled, false},
+      {"killed at the first write", Step::Write, Act::Kill, 0, 0, "", nullptr, false},
+      {"killed at the texts' write", Step::Write, Act::Kill, 1, 0, "", nullptr, false},
+      {"killed at fsync", Step::Fsync, Act::Kill, 0, 0, "", nullptr, false},
+      {"killed at the rename", Step::Rename, Act::Kill, 0, 0, "", nullptr, false},
+      {"killed after the rename", Step::Rename, Act::KillAfter, 0, 0, "", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(path, old);
+    const qv::testing::ChildResult result = qv::testing::runInChild([&] {
+      fault::step = c.step;
+      fault::act = c.act;
+      fault::passes = c.passes;
+      fault::error = c.error;
+      saveCalls() = {&fault::write, &fault::fsync, &fault::rename};
+      StartFields fields = typed;
+      const std::string message = writeLevelFile(path, filled(1), filled(4), fields);
+      return message + "|" + fields[0] + " " + fields[1] + " " + fields[2];
+    });
+    ASSERT_TRUE(result.inTime) << "the save did not end";
+    EXPECT_EQ(slurp(path), c.replaced ? saved : old);
+    if (c.fields != nullptr) {
+      EXPECT_EQ(result.status, 0);
+      const StartFields& f = *c.fields;
+      EXPECT_EQ(result.text, std::string(c.message) + "|" + f[0] + " " + f[1] + " " + f[2]);
+      EXPECT_EQ(entries(), std::vector<std::string>{"track.lvl"});
+      continue;
+    }
+    EXPECT_EQ(result.status, fault::kKilled);
+    std::vector<std::string> names = entries();
+    if (!c.replaced) {
+      // The killed save's file, recognisable by its name.
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_TRUE(names[0].starts_with(".track.lvl.trackedit-")) << names[0];
+      EXPECT_TRUE(names[0].ends_with(".tmp")) << names[0];
+    }
+    StartFields fields = typed;
+    ASSERT_EQ(writeLevelFile(path, filled(1), filled(4), fields), "");
+    EXPECT_EQ(entries(), std::vector<std::string>{"track.lvl"});
+  }
+}
+
+// Only our own leftovers of ended processes go: a save in progress (a
+// running process's file), another program's file of a similar name and a
+// file that is not ours by its owner stay.
+TEST_F(LevelFileTest, OnlyStaleTemporariesOfOursAreRemoved) {
+  const std::string gone = std::to_string(endedProcess());
+  const std::string running = std::to_string(::getpid());
+  const std::vector<std::string> kept = {
+      ".track.lvl.trackedit-" + running + "-0.tmp", ".track.lvl." + gone + ".0.tmp",
+      "track.lvl.trackedit-" + gone + "-0.tmp",     ".track.lvl.trackedit-" + gone + "-x.tmp",
+      ".track.lvl.trackedit-" + gone + "-0.tmpx",   "..trackedit-" + gone + "-0.tmp"};
+  for (const std::string& name : kept) spit(dir_ / name, "keep");
+  spit(dir_ / (".track.lvl.trackedit-" + gone + "-3.tmp"), "stale");
+  spit(dir_ / (".other.txt.trackedit-" + gone + "-12.tmp"), "stale");
+  fs::create_directory(dir_ / (".dir.lvl.trackedit-" + gone + "-0.tmp"));
+  std::vector<std::string> want = kept;
+  want.push_back(".dir.lvl.trackedit-" + gone + "-0.tmp");  // no plain file: not ours
+  if (::geteuid() == 0) {
+    const std::string theirs = ".own.lvl.trackedit-" + gone + "-1.tmp";
+    spit(dir_ / theirs, "another user's");
+    ASSERT_EQ(::chown((dir_ / theirs).c_str(), 65534, 65534), 0);
+    want.push_back(theirs);
+  }
+  removeStaleTemporaries(dir_);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(entries(), want);
+}
+
+// A link is saved through to its final target, and every link stays; a
+// dangling one creates its target; a loop fails and changes nothing.
+TEST_F(LevelFileTest, SaveThroughLinks) {
+  fs::create_directory(dir_ / "real");
+  spit(dir_ / "real" / "track.lvl", "old");
+  fs::create_symlink("real/track.lvl", dir_ / "first.lvl");
+  fs::create_symlink(dir_ / "first.lvl", dir_ / "chain.lvl");
+  fs::create_symlink("new.lvl", dir_ / "dangling.lvl");
+  fs::create_symlink(dir_ / "nofolder" / "x.lvl", dir_ / "nowhere.lvl");
+  fs::create_symlink("loop-b.lvl", dir_ / "loop-a.lvl");
+  fs::create_symlink("loop-a.lvl", dir_ / "loop-b.lvl");
+  fs::create_symlink("self.lvl", dir_ / "self.lvl");
+  const std::vector<std::string> names = {"chain.lvl",  "dangling.lvl", "first.lvl", "loop-a.lvl",
+                                          "loop-b.lvl", "nowhere.lvl",  "real",      "self.lvl"};
+  ASSERT_EQ(entries(), names);
+  const std::string saved = formatLevel(filled(1), filled(1), {"1", "5", "0"});
+  const std::pair<const char*, std::string_view> cases[] = {{"chain.lvl", ""},
+                                                            {"dangling.lvl", ""},
+                                                            {"nowhere.lvl", "File not found"},
+                                                            {"loop-a.lvl", "Invalid filename"},
+                                                            {"self.lvl", "Invalid filename"}};
+  for (const auto& [name, message] : cases) {
+    StartFields fields = {"1", "1234", "0"};
+    EXPECT_EQ(writeLevelFile(dir_ / name, filled(1), filled(1), fields), message) << name;
+    EXPECT_EQ(fields[1], message.empty() ? "5" : "1234") << name;
+  }
+  EXPECT_EQ(slurp(dir_ / "real" / "track.lvl"), saved);
+  EXPECT_EQ(slurp(dir_ / "new.lvl"), saved);
+  std::vector<std::string> after = names;
+  after.push_back("new.lvl");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(entries(), after);
+  for (const std::string& name : names) {
+    EXPECT_EQ(fs::is_symlink(dir_ / name), name != "real") << name;
+  }
+  EXPECT_EQ(fs::read_symlink(dir_ / "loop-a.lvl"), "loop-b.lvl");
+  EXPECT_EQ(entries(dir_ / "real"), std::vector<std::string>{"track.lvl"});
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "editor/window.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -8,6 +12,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -22,6 +27,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "tests/child_process.h"
 
 namespace qv::editor {
 namespace {
@@ -606,6 +613,56 @@ TEST_F(WindowTest, ABadTileSheetIsReportedAndTheWindowStaysUsable) {
     form_.reset();
     QFile::remove(path("level.lvl"));
   }
+}
+
+// A select.bmp that is no plain file cannot be opened, and says so at once:
+// a pipe without a writer, a device that never ends, a folder, a socket, and
+// links to them.
+TEST_F(WindowTest, ATileSheetThatIsNoPlainFileCannotBeOpenedAndNothingBlocks) {
+  const std::string fifo = path("fifo.bmp").toStdString();
+  const std::string socketPath = path("socket.bmp").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.bmp"));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  QStringList names = {"fifo.bmp", "folder.bmp", "socket.bmp", "/dev/zero"};
+  for (const QString& target : QStringList(names)) {
+    const QString link = "link-" + QFileInfo(target).fileName();
+    ASSERT_TRUE(QFile::link(target, path(link)));
+    names << link;
+  }
+  for (const QString& name : names) {
+    const qv::testing::ChildResult result = qv::testing::runInChild([&] {
+      Bitmap sheet;
+      return loadTileSheet(name.startsWith('/') ? name : path(name), sheet);
+    });
+    EXPECT_TRUE(result.inTime) << name.toStdString() << " held up the start";
+    EXPECT_EQ(result.text, kCannotOpenSheet) << name.toStdString();
+  }
+  // The window's own start with a pipe for its sheet: the box, then a usable window.
+  ASSERT_EQ(::mkfifo(path("select.bmp").toStdString().c_str(), 0666), 0);
+  openWindow(false);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Cannot open file select.bmp.");
+}
+
+// The editor's start clears its working folder of what saves killed before
+// the rename left behind.
+TEST_F(WindowTest, StartRemovesLeftoversOfKilledSaves) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const QString stale = QStringLiteral(".track.lvl.trackedit-%1-0.tmp").arg(child);
+  writeFile(path(stale), "1 2 3");
+  writeFile(path("track.lvl"), "1 2 3");
+  openWindow();
+  EXPECT_FALSE(QFile::exists(path(stale)));
+  EXPECT_TRUE(QFile::exists(path("track.lvl")));
 }
 
 TEST_F(WindowTest, InfoTellsTheVersionAndQuitEndsAtOnce) {

@@ -1,4 +1,3 @@
-// links: qv_kit
 // Feeds arbitrary bytes to the image loader at a few places on a layer; the
 // loader must never read or write outside its buffers, whatever it is given,
 // and a refused file must leave the layer and the palette as they were.

@@ -1,4 +1,3 @@
-// links: qv_editor
 // Feeds arbitrary bytes to the level reader. Whatever it accepts must come
 // back unchanged after being written in the editor's own form and read again.
 #include <cstdint>

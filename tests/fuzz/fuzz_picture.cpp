@@ -1,4 +1,3 @@
-// links: qv_picture
 // Feeds arbitrary picture buffers, positions, angles, zooms and put modes to
 // put, the rotated draw and the prepared draw. Nothing may be read or written
 // outside the buffers, and the prepared draw must give exactly the rotated

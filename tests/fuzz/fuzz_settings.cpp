@@ -1,4 +1,3 @@
-// links: qv_game_options
 // Feeds arbitrary bytes to the settings reader. Whatever it makes of them,
 // the settings written back out must read again without a report and to the
 // same values.

@@ -1,4 +1,3 @@
-// links: qv_game qv_pc
 // Feeds arbitrary bytes to the game's level reader. Whatever it accepts must
 // leave every tile kind in 1..30 and the view origin inside the map, and
 // reading the same bytes from a file must give the same result.

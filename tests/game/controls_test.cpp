@@ -10,6 +10,8 @@
 namespace qv::game::testing {
 namespace {
 
+using pc::Key;
+
 class ControlsTest : public StageFixture {};
 
 // The frame on which the speed first passes each gear's upper edge with the up
@@ -17,7 +19,7 @@ class ControlsTest : public StageFixture {};
 TEST_F(ControlsTest, StandingStartPassesTheGearEdgesOnTheirFrames) {
   // Diagonally up and right from the bottom-left corner: room for 1016 frames.
   startAt(1, 57, 32.0f);
-  port(kUp);
+  press(Key::Up);
   struct Edge {
     float above;
     int frame;
@@ -38,7 +40,7 @@ TEST_F(ControlsTest, StandingStartPassesTheGearEdgesOnTheirFrames) {
 }
 
 TEST_F(ControlsTest, DownKeySettlesAtReverseLimitWithGearOneTone) {
-  port(kDown);
+  press(Key::Down);
   frames(99);
   EXPECT_NEAR(race().carSpeed, -0.198f, 1e-5);
   for (int f = 100; f <= 130; ++f) {
@@ -86,9 +88,9 @@ TEST_F(ControlsTest, CreepingSpeedsBelowFrictionStay) {
 
 TEST_F(ControlsTest, LeftAndRightTogetherAtSpeedKeepHeadingAndCostSpeed) {
   // Both flags set through their make codes while standing.
-  port(kLeft);
+  press(Key::Left);
   frame();
-  port(kRight);
+  press(Key::Right);
   frame();
   markNotes();
   race().carHeading = 100.0f;
@@ -111,26 +113,27 @@ TEST_F(ControlsTest, LeftAndRightTogetherAtSpeedKeepHeadingAndCostSpeed) {
 TEST_F(ControlsTest, SteeringByBand) {
   struct Case {
     float speed;
-    std::uint8_t key;
+    Key key;
     std::int16_t handbrake;
     float turn;
   };
   const Case cases[] = {
-      {0.05f, kLeft, 0, 0.0f},   {0.06f, kLeft, 0, -0.5f},  {0.1f, kLeft, 0, -0.8f},
-      {0.84f, kLeft, 0, -0.8f},  {0.85f, kLeft, 0, -0.6f},  {1.0f, kRight, 0, 0.6f},
-      {0.5f, kRight, 0, 0.8f},   {0.06f, kLeft, 10, -1.3f}, {0.5f, kLeft, 10, -2.0f},
-      {0.9f, kRight, 10, 1.6f},  {-0.05f, kLeft, 0, 0.0f},  {-0.1f, kLeft, 0, 0.9f},
-      {-0.1f, kRight, 0, -0.9f}, {0.0f, kRight, 0, 0.0f},
+      {0.05f, Key::Left, 0, 0.0f},   {0.06f, Key::Left, 0, -0.5f},  {0.1f, Key::Left, 0, -0.8f},
+      {0.84f, Key::Left, 0, -0.8f},  {0.85f, Key::Left, 0, -0.6f},  {1.0f, Key::Right, 0, 0.6f},
+      {0.5f, Key::Right, 0, 0.8f},   {0.06f, Key::Left, 10, -1.3f}, {0.5f, Key::Left, 10, -2.0f},
+      {0.9f, Key::Right, 10, 1.6f},  {-0.05f, Key::Left, 0, 0.0f},  {-0.1f, Key::Left, 0, 0.9f},
+      {-0.1f, Key::Right, 0, -0.9f}, {0.0f, Key::Right, 0, 0.0f},
   };
   for (const Case& c : cases) {
     race().keyFlags = {};
     race().carHeading = 100.0f;
     race().carSpeed = c.speed;
     race().handbrakeTimer = c.handbrake;
-    port(c.key);
+    press(c.key);
     controlStage(game);
     EXPECT_NEAR(race().carHeading - 100.0f, c.turn, 1e-4)
-        << "speed " << c.speed << " key " << int(c.key) << " handbrake " << c.handbrake;
+        << "speed " << c.speed << " key " << static_cast<int>(pc::makeCode(c.key)) << " handbrake "
+        << c.handbrake;
   }
 }
 
@@ -149,7 +152,7 @@ TEST_F(ControlsTest, FastSteeringCostsSpeedAndSetsSpecialTone) {
   for (const Case& c : cases) {
     race().keyFlags = {};
     race().carSpeed = c.speed;
-    port(kLeft);
+    press(Key::Left);
     controlStage(game);
     EXPECT_NEAR(race().carSpeed, c.after - 0.001f, 1e-6) << c.speed;
     if (c.tone != 0) {
@@ -172,9 +175,9 @@ TEST_F(ControlsTest, BothKeysAtTheThresholdEachSeeTheSpeedTheOtherLeft) {
   };
   for (const Case& c : cases) {
     race().keyFlags = {};
-    race().keyFlags[1] = 1;  // left held down since an earlier frame
+    race().keyFlag(KeyFlag::Left) = 1;  // held down since an earlier frame
     race().carSpeed = c.speed;
-    port(kRight);
+    press(Key::Right);
     controlStage(game);
     EXPECT_NEAR(race().carSpeed, c.after - 0.001f, 1e-6) << c.speed;
   }
@@ -182,7 +185,7 @@ TEST_F(ControlsTest, BothKeysAtTheThresholdEachSeeTheSpeedTheOtherLeft) {
 
 TEST_F(ControlsTest, HandbrakeHeldFromReadyThenReleased) {
   race().carSpeed = 0.5f;
-  port(kSpace);
+  press(Key::Space);
   std::vector<int> timer, slid;
   float speedBefore = race().carSpeed;
   int braked = 0;
@@ -203,30 +206,30 @@ TEST_F(ControlsTest, HandbrakeHeldFromReadyThenReleased) {
   EXPECT_EQ(timer[80], -5);
   for (int f = 82; f <= 100; ++f) EXPECT_EQ(timer[f - 1], -20) << f;
 
-  port(released(kSpace));
+  release(Key::Space);
   for (int k = 0; k < 20; ++k) {
     controlStage(game);
     EXPECT_EQ(race().handbrakeTimer, -19 + k) << k;
   }
-  port(kSpace);
+  press(Key::Space);
   controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 1);
   EXPECT_EQ(race().engineTone, 3000);
 }
 
 TEST_F(ControlsTest, ReleasingSpaceWhileOnLocksOutForFiveFrames) {
-  port(kSpace);
+  press(Key::Space);
   for (int i = 0; i < 10; ++i) controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 10);
-  port(released(kSpace));
+  release(Key::Space);
   controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, -5);
   for (int i = 0; i < 5; ++i) controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 0);
   // Another key's code hides Space: the counter holds and the handbrake stays on.
-  port(kSpace);
+  press(Key::Space);
   controlStage(game);
-  port(kUp);
+  press(Key::Up);
   for (int i = 0; i < 5; ++i) controlStage(game);
   EXPECT_EQ(race().handbrakeTimer, 1);
 }
@@ -258,16 +261,16 @@ TEST_F(ControlsTest, OnlyCapitalSTogglesTheSound) {
 TEST_F(ControlsTest, SoundOffQueuesNoNoteNotEvenSpecialTones) {
   race().soundSwitch = -1;
   race().carSpeed = 0.9f;
-  port(kLeft);
+  press(Key::Left);
   frames(4);
-  port(kSpace);
+  press(Key::Space);
   frames(4);
   EXPECT_TRUE(newNotes().empty());
 }
 
 TEST_F(ControlsTest, SoundOnQueuesTheFrameToneEveryFrame) {
   race().carSpeed = 0.9f;
-  port(kSpace);
+  press(Key::Space);
   frames(4);
   // Handbrake tone on the frames with toneBeat 1, the engine's on the others.
   ASSERT_EQ(newNotes().size(), 4u);
@@ -281,7 +284,7 @@ TEST_F(ControlsTest, SoundOnQueuesTheFrameToneEveryFrame) {
 
 TEST_F(ControlsTest, EscEndsTheProgramBeforeTheKeyFlags) {
   type(pc::kEsc);
-  port(kUp);
+  press(Key::Up);
   try {
     controlStage(game);
     FAIL() << "Esc did not end the program";
@@ -289,7 +292,7 @@ TEST_F(ControlsTest, EscEndsTheProgramBeforeTheKeyFlags) {
     EXPECT_EQ(e.status, 0);
   }
   EXPECT_FALSE(kit.started());
-  EXPECT_EQ(race().keyFlags[3], 0);
+  EXPECT_EQ(race().keyFlag(KeyFlag::Up), 0);
 }
 
 TEST_F(ControlsTest, ExtendedKeyWithEscCodeDoesNotEndTheProgram) {

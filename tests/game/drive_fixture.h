@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "game/checkpoints.h"
@@ -38,9 +39,11 @@ inline Level openField() {
   static constexpr int kGround[] = {2, 2, 7, 2, 1, 2, 26, 2, 2, 3, 2, 7, 2, 25, 2, 4};
   level.kind = [](int x, int y) { return kGround[(x / 4 + 3 * (y / 4)) % 16]; };
   level.rotation = [](int x, int y) { return ((x / 3 + y) % 4) * 64; };
-  level.startX = "45";
-  level.startY = "4";
-  level.heading = "118";
+  // Moved in, not assigned from the literals: the release build's string
+  // assignment from a literal trips a false overlap warning.
+  level.startX = std::string("45");
+  level.startY = std::string("4");
+  level.heading = std::string("118");
   return level;
 }
 

@@ -207,9 +207,9 @@ testing::Level wallBox() {
     const bool end = (y == 3 || y == 11) && x >= 46 && x <= 54;
     return side || end ? 5 : 2;
   };
-  level.startX = "45";
-  level.startY = "4";
-  level.heading = "64";
+  level.startX = std::string("45");
+  level.startY = std::string("4");
+  level.heading = std::string("64");
   return level;
 }
 

@@ -18,12 +18,6 @@
 
 namespace qv::game::testing {
 
-// Scan codes of the game's keys (release = make + 128).
-inline constexpr std::uint8_t kLeft = 75, kRight = 77, kUp = 72, kDown = 80, kSpace = 57;
-constexpr std::uint8_t released(std::uint8_t make) {
-  return static_cast<std::uint8_t>(make + 128);
-}
-
 class StageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,8 +77,10 @@ class StageFixture : public ::testing::Test {
 
   Race& race() { return *racePtr; }
 
-  // The keyboard port shows this code until another is set.
-  void port(std::uint8_t code) { pc.setPort(code); }
+  // The keyboard port shows the key's press or release code until another is
+  // set.
+  void press(pc::Key key) { pc.setPort(pc::makeCode(key)); }
+  void release(pc::Key key) { pc.setPort(pc::breakCode(key)); }
   void type(char c) { pc.typeKey(pc::KeyText::of(c)); }
   // The notes queued since the last mark.
   void markNotes() { noteMark = pc.notes().size(); }

@@ -3,6 +3,7 @@
 #include "game/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,20 @@ TEST(Settings, ReportsOfAFileNameIt) {
   std::filesystem::remove(path);
   // No file, no settings and nothing to say.
   EXPECT_TRUE(loadSettingsFile(path, options).empty());
+}
+
+TEST(Settings, AFifoOrAFolderInThePlaceOfTheFileIsNotRead) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "qv_settings_special";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "folder.ini");
+  ASSERT_EQ(::mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
+  for (const char* name : {"fifo.ini", "folder.ini"}) {
+    Options options;
+    // Opening the FIFO for reading would block until a writer came.
+    EXPECT_EQ(loadSettingsFile(folder / name, options),
+              std::vector<std::string>{(folder / name).string() + ": not a plain file, not read"});
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Settings, TheCommandLineWinsOverTheFile) {

@@ -192,6 +192,48 @@ TEST(SpeakerWave, FollowsTheClockOnlyWhenItDriftsTooFar) {
   EXPECT_LE(std::llabs(wave.nextSampleTime() - (target + secondsToTime(0.01))), 2);
 }
 
+// A device whose clock runs 5 % fast asks for its blocks early. Following it,
+// the wave never starts over (no block of notes is skipped): each block's
+// timeline runs on from the last one's, stretched by at most an eighth, and
+// the stream stays close to the note timer.
+TEST(SpeakerWave, FollowingAFastDeviceSkipsNothing) {
+  const int rate = 48000;
+  const int block = 256;
+  for (const double speed : {1.05, 0.95, 1.0}) {
+    SpeakerWave wave(rate, 1000, secondsToTime(0.25));
+    wave.followDevice(true);
+    // Four-step notes back to back for five seconds, alternating two tones.
+    const Time noteTime = 4 * kNoteStepTime;
+    for (int i = 0; i * noteTime < secondsToTime(5.0); ++i) {
+      wave.add(Note{i % 2 == 0 ? 300 : 500, 4, 0, i * noteTime, (i + 1) * noteTime});
+      if (i % 32 == 31) break;  // the queue holds 64; more are added as it plays
+    }
+    std::vector<std::int16_t> out(block);
+    int added = 32;
+    Time worst = 0;
+    long silent = 0;
+    for (int k = 0; k * block < 4 * rate; ++k) {
+      const Time target = static_cast<Time>(k * block * speed * kTimeUnitsPerSecond / rate);
+      const Time before = wave.nextSampleTime();
+      wave.render(out.data(), block, target);
+      if (k > 0) {
+        const Time span = wave.nextSampleTime() - before;
+        const Time nominal = countToTime(block, rate);
+        EXPECT_LE(std::llabs(span - nominal), nominal / 8 + 1) << speed << " block " << k;
+      }
+      if (k * block > rate)
+        worst = std::max<Time>(worst, std::llabs(wave.nextSampleTime() - target));
+      silent += std::count(out.begin(), out.end(), std::int16_t{0});
+      while (added * noteTime < target + secondsToTime(0.1)) {
+        wave.add(Note{added % 2 == 0 ? 300 : 500, 4, 0, added * noteTime, (added + 1) * noteTime});
+        ++added;
+      }
+    }
+    EXPECT_LT(timeToSeconds(worst), 0.02) << speed;
+    EXPECT_EQ(silent, 0) << speed;
+  }
+}
+
 class DosPathTest : public ::testing::Test {
  protected:
   void SetUp() override {

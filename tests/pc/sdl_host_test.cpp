@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,10 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::pc {
@@ -25,6 +30,20 @@ class SdlHostTest : public ::testing::Test {
   }
   void SetUp() override { host_ = std::make_unique<SdlHost>(); }
   void TearDown() override { host_.reset(); }
+  void restart(const HostOptions& options) {
+    host_.reset();
+    host_ = std::make_unique<SdlHost>(options);
+  }
+  // The codes the port gives until it repeats its last one.
+  std::vector<int> drainPort() {
+    std::vector<int> codes;
+    for (int i = 0; i < 64; ++i) {
+      const int code = host_->readKeyboardPort();
+      if (!codes.empty() && codes.back() == code) break;
+      codes.push_back(code);
+    }
+    return codes;
+  }
 
   static void pushKey(SDL_Scancode s, bool down, bool repeat = false, Uint16 mod = 0) {
     SDL_Event e{};
@@ -113,6 +132,31 @@ TEST(SdlHostKeys, SetOneCodesOfTheGamesKeys) {
   }
 }
 
+TEST(SdlHostLayout, IntegerAndStretchModes) {
+  struct Case {
+    ScaleMode mode;
+    int w, h;
+    SDL_Rect box;
+    int scale;
+  };
+  const Case cases[] = {
+      {ScaleMode::Integer, 960, 720, {0, 0, 960, 720}, 3},
+      {ScaleMode::Integer, 1000, 800, {20, 40, 960, 720}, 3},
+      {ScaleMode::Integer, 1920, 1080, {320, 60, 1280, 960}, 4},
+      {ScaleMode::Integer, 300, 200, {-10, -20, 320, 240}, 1},
+      {ScaleMode::Stretch, 1920, 1080, {0, 0, 1920, 1080}, 5},
+      {ScaleMode::Stretch, 500, 900, {0, 0, 500, 900}, 1},
+  };
+  for (const Case& c : cases) {
+    const SdlHost::Layout l = SdlHost::layoutFor(c.w, c.h, c.mode);
+    EXPECT_EQ(l.box.x, c.box.x) << c.w << "x" << c.h;
+    EXPECT_EQ(l.box.y, c.box.y) << c.w << "x" << c.h;
+    EXPECT_EQ(l.box.w, c.box.w) << c.w << "x" << c.h;
+    EXPECT_EQ(l.box.h, c.box.h) << c.w << "x" << c.h;
+    EXPECT_EQ(l.scale, c.scale) << c.w << "x" << c.h;
+  }
+}
+
 TEST(SdlHostLayout, LargestFourToThreeBoxAndWholeFactor) {
   struct Case {
     int w, h;
@@ -152,6 +196,8 @@ TEST_F(SdlHostTest, KeysReachThePortAndTheBuffer) {
   pushKey(SDL_SCANCODE_BACKSPACE, true);
   pushText("\xc3\xa4");      // a umlaut: code page 437 byte 132
   pushText("\xe2\x82\xac");  // not in code page 437: not typed
+  // Each read takes the next code in the order the keys sent them.
+  for (const int code : {31, 159, 1, 28, 14}) EXPECT_EQ(host_->readKeyboardPort(), code);
   EXPECT_EQ(host_->readKeyboardPort(), 14);
   EXPECT_EQ(drainKeys(), std::string("Ss\x1b\r\b\x84"));
   // Alt+Enter switches fullscreen and is not the game's.
@@ -225,6 +271,314 @@ TEST_F(SdlHostTest, RetraceAndRaceFramesKeepTheirPace) {
   const Time raceStart = host_->now();
   for (int i = 0; i < 30; ++i) host_->paceFrame();
   EXPECT_GE(host_->now() - raceStart, 29 * kRaceFrameTime);
+}
+
+TEST_F(SdlHostTest, EveryCodeOfOneFrameReachesThePortInOrder) {
+  // Down, then Left, then Down let go, all before the game reads the port.
+  pushKey(SDL_SCANCODE_DOWN, true);
+  pushKey(SDL_SCANCODE_LEFT, true);
+  pushKey(SDL_SCANCODE_DOWN, false);
+  EXPECT_EQ(drainPort(), (std::vector<int>{80, 75, 208}));
+  // A press and its release within one frame; a held key's repeats add no code.
+  pushKey(SDL_SCANCODE_SPACE, true);
+  pushKey(SDL_SCANCODE_SPACE, true, true);
+  pushKey(SDL_SCANCODE_SPACE, true, true);
+  pushKey(SDL_SCANCODE_SPACE, false);
+  EXPECT_EQ(drainPort(), (std::vector<int>{57, 185}));
+  // The typed-key buffer is as before: one key per press and repeat.
+  EXPECT_EQ(drainKeys(), std::string("\0\x50\0\x4b", 4));
+  // Keys the game never reads the port for do not pile up without end: each
+  // key's last code is still there, in order.
+  for (int i = 0; i < 100; ++i) {
+    pushKey(SDL_SCANCODE_A, true);
+    pushKey(SDL_SCANCODE_A, false);
+  }
+  pushKey(SDL_SCANCODE_UP, true);
+  const std::vector<int> codes = drainPort();
+  EXPECT_LE(codes.size(), 32u);
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(codes[codes.size() - 2], 30 + 128);
+  EXPECT_EQ(codes.back(), 72);
+}
+
+TEST_F(SdlHostTest, BoundKeysStandForTheirActionsKeys) {
+  struct Case {
+    Action action;
+    SDL_Scancode scancode;
+    const char* layoutText;  // what the layout types for the key; not passed on
+    int make;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {Action::SteerLeft, SDL_SCANCODE_A, "a", 75, std::string("\0\x4b", 2)},
+      {Action::SteerRight, SDL_SCANCODE_D, "d", 77, std::string("\0\x4d", 2)},
+      {Action::Accelerate, SDL_SCANCODE_W, "w", 72, std::string("\0\x48", 2)},
+      {Action::Brake, SDL_SCANCODE_LCTRL, nullptr, 80, std::string("\0\x50", 2)},
+      {Action::Handbrake, SDL_SCANCODE_RETURN, nullptr, 57, " "},
+      {Action::Sound, SDL_SCANCODE_M, "m", 31, "S"},
+  };
+  HostOptions options;
+  for (const Case& c : cases) options.keys[static_cast<std::size_t>(c.action)] = c.scancode;
+  restart(options);
+  for (const Case& c : cases) {
+    pushKey(c.scancode, true);
+    if (c.layoutText != nullptr) pushText(c.layoutText);
+    pushKey(c.scancode, false);
+    EXPECT_EQ(drainPort(), (std::vector<int>{c.make, c.make + 128})) << c.make;
+    EXPECT_EQ(drainKeys(), c.typed) << c.make;
+  }
+  // A key no action took is the game's as before, its text included.
+  pushKey(SDL_SCANCODE_UP, true);
+  pushKey(SDL_SCANCODE_Q, true);
+  pushText("q");
+  EXPECT_EQ(drainPort(), (std::vector<int>{72, 16}));
+  EXPECT_EQ(drainKeys(), std::string("\0\x48q", 3));
+}
+
+TEST_F(SdlHostTest, BoundScreenshotAndFullscreenKeys) {
+  char tmpl[] = "/tmp/qv_sdl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  HostOptions options;
+  options.keys[static_cast<std::size_t>(Action::Screenshot)] = SDL_SCANCODE_F5;
+  options.keys[static_cast<std::size_t>(Action::Fullscreen)] = SDL_SCANCODE_F11;
+  restart(options);
+  host_->setWorkingFolder(dir);
+  std::vector<std::uint8_t> pixels(320 * 200, 7);
+  std::array<std::uint8_t, 768> palette{};
+  host_->attachScreen({pixels.data(), palette.data()});
+  pushKey(SDL_SCANCODE_F5, true);
+  pushKey(SDL_SCANCODE_F5, false);
+  pushKey(SDL_SCANCODE_F11, true);
+  pushKey(SDL_SCANCODE_F11, false);
+  EXPECT_EQ(drainPort(), std::vector<int>{0});
+  EXPECT_TRUE(host_->takeKey().empty());
+  EXPECT_TRUE(std::filesystem::exists(dir / "shot0001.bmp"));
+  EXPECT_NE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(SdlHostTest, StartsInFullscreenWhenAsked) {
+  EXPECT_EQ(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  HostOptions options;
+  options.fullscreen = true;
+  restart(options);
+  EXPECT_NE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+}
+
+// A gamepad on SDL's virtual joystick: every button and axis the game uses,
+// through SDL's events to the set-1 codes and the typed keys, and its
+// plugging in and out while the host runs.
+class SdlPadTest : public SdlHostTest {
+ protected:
+  void SetUp() override {
+    // The dummy driver's window never has the focus, without which SDL holds
+    // a pad's events back.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    SdlHostTest::SetUp();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "test pad";
+    index_ = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index_, 0) << SDL_GetError();
+    joystick_ = SDL_JoystickOpen(index_);
+    ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+    SDL_PumpEvents();
+    host_->takeKey();
+    ASSERT_EQ(host_->padCount(), 1);
+  }
+  void TearDown() override {
+    if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
+    SdlHostTest::TearDown();
+  }
+  // The pad's new state goes into SDL's event queue, for the host to read.
+  void button(int b, bool on) {
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, b, on ? 1 : 0), 0);
+    SDL_PumpEvents();
+  }
+  void axis(int a, Sint16 value) {
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, a, value), 0);
+    SDL_PumpEvents();
+  }
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST_F(SdlPadTest, EveryButtonAndAxisGivesItsKey) {
+  struct Case {
+    int button;  // or -1 for the axis
+    int axis;
+    Sint16 value;
+    int make;
+    std::string typed;
+  };
+  const std::string left("\0\x4b", 2), right("\0\x4d", 2), up("\0\x48", 2), down("\0\x50", 2);
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, -1, 0, 75, left},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, -1, 0, 77, right},
+      {SDL_CONTROLLER_BUTTON_A, -1, 0, 72, up},
+      {SDL_CONTROLLER_BUTTON_B, -1, 0, 80, down},
+      {SDL_CONTROLLER_BUTTON_X, -1, 0, 57, " "},
+      {SDL_CONTROLLER_BUTTON_Y, -1, 0, 31, "S"},
+      {SDL_CONTROLLER_BUTTON_START, -1, 0, 28, "\r"},
+      {SDL_CONTROLLER_BUTTON_BACK, -1, 0, 1, "\x1b"},
+      {-1, SDL_CONTROLLER_AXIS_LEFTX, -32768, 75, left},
+      {-1, SDL_CONTROLLER_AXIS_LEFTX, 32767, 77, right},
+      {-1, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, 72, up},
+      {-1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, 80, down},
+  };
+  // The virtual pad's raw axes run from -32768 to 32767; a trigger at rest
+  // is at -32768.
+  const auto rest = [](int axis) {
+    return static_cast<Sint16>(
+        axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? -32768
+                                                                                            : 0);
+  };
+  for (const int a : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
+    axis(a, rest(a));
+  }
+  EXPECT_EQ(drainPort(), std::vector<int>{0});
+  for (const Case& c : cases) {
+    const auto set = [&](bool on) {
+      if (c.button >= 0) {
+        button(c.button, on);
+      } else {
+        axis(c.axis, on ? c.value : rest(c.axis));
+      }
+    };
+    set(true);
+    EXPECT_EQ(drainPort(), std::vector<int>{c.make}) << c.make;
+    EXPECT_EQ(drainKeys(), c.typed) << c.make;
+    set(false);
+    EXPECT_EQ(drainPort(), std::vector<int>{c.make + 128}) << c.make;
+    EXPECT_TRUE(host_->takeKey().empty()) << c.make;
+  }
+  // A stick resting a little off centre steers nowhere.
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 9000);
+  EXPECT_EQ(drainPort(), std::vector<int>{80 + 128});
+}
+
+TEST_F(SdlPadTest, UnpluggingReleasesWhatThePadHeld) {
+  button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(drainPort(), std::vector<int>{72});
+  SDL_JoystickClose(joystick_);
+  joystick_ = nullptr;
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index_), 0);
+  SDL_PumpEvents();
+  EXPECT_EQ(drainPort(), std::vector<int>{200});
+  EXPECT_EQ(host_->padCount(), 0);
+}
+
+TEST_F(SdlHostTest, ScreenshotThatCannotBeWrittenIsOneLineAndTheGameGoesOn) {
+  std::vector<std::uint8_t> pixels(320 * 200, 7);
+  std::array<std::uint8_t, 768> palette{};
+  host_->attachScreen({pixels.data(), palette.data()});
+  host_->setWorkingFolder("/nonexistent/qv_folder");
+  ::testing::internal::CaptureStderr();
+  pushKey(SDL_SCANCODE_F12, true);
+  pushKey(SDL_SCANCODE_F12, false);
+  EXPECT_EQ(host_->readKeyboardPort(), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("/nonexistent/qv_folder/shot0001.bmp"), std::string::npos) << err;
+  EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+  pushKey(SDL_SCANCODE_UP, true);
+  EXPECT_EQ(host_->readKeyboardPort(), 72);
+}
+
+// Environment variables set for one test and put back after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The volume scales the square wave the device gets: played through SDL's
+// disk audio driver, which writes the samples to a file.
+TEST(SdlHostSound, VolumeScalesTheWave) {
+  char tmpl[] = "/tmp/qv_sound_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path file = std::filesystem::path(tmpl) / "sound.raw";
+  const ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  const ScopedEnv audio("SDL_AUDIODRIVER", "disk");
+  const ScopedEnv out("SDL_DISKAUDIOFILE", file.c_str());
+  for (const auto& [volume, peak] : {std::pair{100, 3000}, {50, 1500}, {0, 0}}) {
+    {
+      HostOptions options;
+      options.volume = volume;
+      SdlHost host(options);
+      EXPECT_FALSE(host.hasAudio());  // not before the first note
+      host.note(440, 2.0);
+      ASSERT_TRUE(host.hasAudio());
+      host.sleepUntil(host.now() + secondsToTime(0.25));
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 4800u) << volume;
+    int most = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                               static_cast<unsigned char>(bytes[i + 1]) << 8);
+      most = std::max(most, std::abs(static_cast<int>(v)));
+    }
+    EXPECT_EQ(most, peak) << volume;
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+TEST(SdlHostFailures, NoDisplayIsSaidPlainlyUnlessADriverWasChosen) {
+  const ScopedEnv video("SDL_VIDEODRIVER", nullptr);
+  const ScopedEnv display("DISPLAY", nullptr);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  const ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  try {
+    SdlHost host;
+    FAIL() << "the host started without a display on " << SDL_GetCurrentVideoDriver();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
+  }
+  // Asked for by name, the windowless driver runs.
+  const ScopedEnv dummy("SDL_VIDEODRIVER", "dummy");
+  EXPECT_NO_THROW(SdlHost{});
+}
+
+TEST(SdlHostFailures, NoAudioDeviceIsOneWarningAndTheGameRunsSilent) {
+  const ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  const ScopedEnv audio("SDL_AUDIODRIVER", "no_such_driver");
+  ::testing::internal::CaptureStderr();
+  SdlHost host;
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(host.hasAudio());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.rfind("qvrl2002: no sound: ", 0), 0u) << err;
+  // Notes keep their pace without a device.
+  const Time start = host.now();
+  for (int i = 0; i < 10; ++i) host.note(440, 0.15);
+  // The first three are in at once, then one each 4 steps: 3 + 7 x 4 steps,
+  // less the part of a step already gone at the start.
+  EXPECT_GE(host.now() - start, 30 * kNoteStepTime);
 }
 
 }  // namespace
