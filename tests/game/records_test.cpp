@@ -37,7 +37,7 @@ TEST(Records, FastestFirstAndATieBehindTheLapThatWasThere) {
 TEST(Records, OnlyTheTenBestOfEachTrackAreKept) {
   std::vector<LapRecord> records;
   std::vector<LapRecord> race;
-  for (std::uint16_t s = 30; s < 42; ++s) race.push_back(lap(kTrackA, s, "a" + std::to_string(s)));
+  for (std::uint16_t s = 30; s < 42; ++s) race.push_back(lap(kTrackA, s, std::to_string(s) + "a"));
   race.push_back(lap(kTrackB, 90, "b90"));
   addLaps(records, race);
   ASSERT_EQ(records.size(), 11u);
@@ -49,7 +49,7 @@ TEST(Records, OnlyTheTenBestOfEachTrackAreKept) {
   const std::vector<LapRecord> a = trackRecords(records, kTrackA);
   ASSERT_EQ(a.size(), 10u);
   EXPECT_EQ(a.front().replay, "best");
-  EXPECT_EQ(a.back().replay, "a38");
+  EXPECT_EQ(a.back().replay, "38a");
   // The other track keeps its own lap, however slow.
   EXPECT_EQ(replaysOf(trackRecords(records, kTrackB)), std::vector<std::string>{"b90"});
 }
