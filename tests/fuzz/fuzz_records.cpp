@@ -1,4 +1,3 @@
-// links: qv_game qv_pc
 // Feeds arbitrary text to the records reader. The rows it reads, written out
 // and read again, must be the same rows.
 #include <cstdint>

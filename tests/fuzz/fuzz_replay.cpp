@@ -1,4 +1,3 @@
-// links: qv_game qv_pc
 // Feeds arbitrary bytes to the replay reader. Whatever it accepts must be
 // written back to the very same bytes; whatever it refuses must say why.
 #include <cstdint>
