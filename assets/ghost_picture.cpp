@@ -13,11 +13,13 @@
 #include "assets/assets.h"
 #include "game/flow.h"
 #include "game/ghost.h"
+#include "game/layout.h"
 #include "game/race.h"
 #include "game/stages.h"
 #include "game/track.h"
 #include "kit/kit.h"
 #include "pc/silent_machine.h"
+#include "picture/layer.h"
 
 namespace {
 
@@ -33,8 +35,8 @@ qv::game::GhostFrame onRoad(const std::vector<qv::assets::Waypoint>& road, std::
   const auto& b = road[(i + ahead) % road.size()];
   const double turn = std::atan2(b.x - a.x, a.y - b.y) * 128 / std::numbers::pi;
   qv::game::GhostFrame f;
-  f.cellX = static_cast<std::int16_t>(a.x - 5);
-  f.cellY = static_cast<std::int16_t>(a.y - 3);
+  f.cellX = static_cast<std::int16_t>(a.x - qv::game::kCarCellOffsetX);
+  f.cellY = static_cast<std::int16_t>(a.y - qv::game::kCarCellOffsetY);
   f.heading = static_cast<float>(turn < 0 ? turn + 256 : turn);
   return f;
 }
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   kit.setPalette(r.palette);
   game::drawFrame(g);
   const std::vector<std::uint8_t> bmp =
-      kit::encodeBmp(kit.layer(game::kScreenLayer), 320, 200, r.palette);
+      kit::encodeBmp(kit.layer(game::kScreenLayer), kLayerWidth, kLayerHeight, r.palette);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
   return out ? 0 : 1;

@@ -61,7 +61,9 @@ class ShippedTrackTest : public ::testing::TestWithParam<std::size_t> {
  protected:
   const ShippedTrack& shipped() const { return shippedTracks()[GetParam()]; }
   const Track& t() const { return shipped().track; }
-  Waypoint start() const { return {t().startColumn + 5, t().startRow + 3}; }
+  Waypoint start() const {
+    return {t().startColumn + game::kCarCellOffsetX, t().startRow + game::kCarCellOffsetY};
+  }
 };
 
 TEST(AssetsTrack, TheShippedTracksAreTheFiveExpected) {
@@ -476,9 +478,10 @@ TEST_F(AssetFiles, SelectSheetIs24BitAndEveryRunWritesTheSameBytes) {
   EXPECT_EQ(b[54 + 99 * 92 + 2], rgb[0]);
   const auto again = dir_.string() + "_again";
   ASSERT_EQ(writeAll(again), "");
-  for (const char* f : {"dat/legal.dat", "dat/title.dat", "dat/qvrl2002.dat", "dat/level1.lvl",
-                        "select.bmp", "dat/tracks/rally.lvl", "dat/tracks/circuit.lvl",
-                        "dat/tracks/forest.lvl", "dat/tracks/river.lvl", "dat/tracks/desert.lvl"})
+  std::vector<std::filesystem::path> files{"dat/legal.dat", "dat/title.dat", "dat/qvrl2002.dat",
+                                           "dat/level1.lvl", "select.bmp"};
+  for (const ShippedTrack& t : shippedTracks()) files.push_back("dat/tracks/" + t.file);
+  for (const auto& f : files)
     EXPECT_EQ(slurp(dir_ / f), slurp(std::filesystem::path(again) / f)) << f;
   std::filesystem::remove_all(again);
 }
