@@ -27,6 +27,10 @@ for f in bin/qvrl2002 bin/trackedit \
   [ -s "$prefix/$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/qvrl2002" ] || fail "qvrl2002 is not executable"
+# Every track the generator writes is installed (the install rules name them).
+"$build/assets/qv_assetgen" "$work/generated" || fail "qv_assetgen failed"
+[ "$(ls "$work/generated/dat/tracks")" = "$(ls "$prefix/share/quarvel2002/dat/tracks")" ] ||
+  fail "installed tracks: $(ls "$prefix/share/quarvel2002/dat/tracks" | tr '\n' ' ')"
 for size in 16 32 48 64 128 256; do
   for id in net.quarvel2002.Quarvel2002 net.quarvel2002.TrackEdit; do
     icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
