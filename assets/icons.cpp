@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "kit/kit.h"
+
 namespace qv::assets {
 namespace {
 
@@ -17,11 +19,8 @@ using Base = std::array<std::uint8_t, kBase * kBase * 4>;
 
 void setColour(Base& out, int x, int y, std::uint8_t index, const Palette& palette) {
   const std::size_t at = static_cast<std::size_t>(y * kBase + x) * 4;
-  for (int c = 0; c < 3; ++c) {
-    // Components 0..63 to 0..255, 63 to full.
-    const int v = palette[static_cast<std::size_t>(index) * 3 + c];
-    out[at + c] = static_cast<std::uint8_t>((v * 255 + 31) / 63);
-  }
+  for (int c = 0; c < 3; ++c)
+    out[at + c] = kit::widenComponent(palette[static_cast<std::size_t>(index) * 3 + c]);
   out[at + 3] = 255;
 }
 
