@@ -17,6 +17,6 @@ for f in bin/qvrl2002 bin/trackedit share/quarvel2002/dat/qvrl2002.dat \
   grep -q "/$f\$" "$work/contents" || fail "$f is not in the package"
 done
 dpkg-deb --field "$deb" Package | grep -qx quarvel2002 || fail "package name"
-dpkg-deb --field "$deb" Depends | grep -q libSDL2 || dpkg-deb --field "$deb" Depends | grep -q libsdl2 ||
+dpkg-deb --field "$deb" Depends | grep -qi libsdl2 ||
   fail "the package does not depend on SDL2: $(dpkg-deb --field "$deb" Depends)"
 echo "deb_test: ok ($(basename "$deb"))"
