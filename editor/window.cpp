@@ -795,11 +795,6 @@ void TForm1::showError(const std::string& message) {
   messageBox_(QMessageBox::Critical, kProgramTitle, QString::fromStdString(message) + '.');
 }
 
-void TForm1::takeFieldTexts() {
-  for (std::size_t i = 0; i < edits_.size(); ++i)
-    core_.setStartField(i, edits_[i]->text().toStdString());
-}
-
 void TForm1::N1Click() {
   run([&] { core_.newLevel(); }, kNewLevel);
 }
@@ -899,7 +894,6 @@ void TForm1::openChosen(const std::optional<QString>& chosen) {
 }
 
 void TForm1::N2Click() {
-  takeFieldTexts();
   SaveDialog1->setDirectory(QDir::currentPath());
   SaveDialog1->selectFile(lastSaveName_);
   SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(0));
@@ -974,7 +968,6 @@ void TForm1::restoreLastSession() {
 void TForm1::closeEvent(QCloseEvent* event) {
   // Nothing is asked: changes never saved go silently to the recovery file,
   // and a failure to write it stops nothing.
-  takeFieldTexts();
   if (core_.started() && changedSinceSaved()) {
     const QString path = recoveryFilePath();
     if (QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -1056,7 +1049,6 @@ void TForm1::setOverlayShown(bool shown) {
 }
 
 void TForm1::checkTrack() {
-  takeFieldTexts();
   const CarStart start = carStart(core_.startFields());
   check_ = qv::editor::checkTrack(core_.kinds(), start.values);
   setOverlayShown(true);
@@ -1079,7 +1071,6 @@ void TForm1::checkTrack() {
 }
 
 void TForm1::testDrive() {
-  takeFieldTexts();
   const QString game = findGameProgram();
   if (game.isEmpty()) {
     messageBox_(QMessageBox::Critical, kProgramTitle,

@@ -157,7 +157,6 @@ class TForm1 : public QMainWindow {
   void showCore();
   void showTexts();  // the caption, labels and fields only
   void showError(const std::string& message);
-  void takeFieldTexts();
   void buildEditorMenus();
   // Runs a label click or another core command and shows its outcome. With a
   // name, a command that changed the map, the start fields or the selection
