@@ -33,6 +33,10 @@ Label rotationLabel(int rotation) {
 
 }  // namespace
 
+Cell mapCellAt(int x, int y) {
+  return {clampCell(cellOf(x), kMapCells), clampCell(cellOf(y), kMapCells)};
+}
+
 EditorCore::EditorCore()
     : mapPicture_(kMapPixels, kMapPixels), palettePicture_(kSheetWidth, kSheetHeight) {
   // The map holds a fresh level from the start, so that even a window whose
@@ -196,8 +200,7 @@ void EditorCore::clickMap(int x, int y) {
   if (!started_) return;
   // The control only reports presses inside the view; a position outside it
   // is kept to the map's edge all the same.
-  const int cellX = clampCell(cellOf(x), kMapCells);
-  const int cellY = clampCell(cellOf(y), kMapCells);
+  const auto [cellX, cellY] = mapCellAt(x, y);
   // The tests run in this order, each on the mode as it is then, so a click
   // that sets a corner does not also move the map cursor.
   if (editMode_ == EditMode::Cursor) {

@@ -979,8 +979,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::paintTo(int x, int y) {
-  const Cell cell{std::clamp(viewToPicture(x, view_.zoom) / kTilePixels + 1, 1, kMapCells),
-                  std::clamp(viewToPicture(y, view_.zoom) / kTilePixels + 1, 1, kMapCells)};
+  const Cell cell = mapCellAt(viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
   if (strokeCell_ == cell) return;
   if (strokeCell_.x == 0) {
     core_.paintCell(cell);
