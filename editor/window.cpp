@@ -645,13 +645,13 @@ void TForm1::buildEditorMenus() {
   zoomOut->setObjectName("zoomOut");
   zoomOut->setShortcut(QKeySequence::ZoomOut);
   connect(zoomOut, &QAction::triggered, this, [this] { setZoom(view_.zoom - 1); });
-  zoomGroup_ = new QActionGroup(this);
+  auto* zoomGroup = new QActionGroup(this);
   for (int z = kMinZoom; z <= kMaxZoom; ++z) {
     QAction* action = viewMenu->addAction(QStringLiteral("%1×").arg(z));
     action->setObjectName(QStringLiteral("zoom%1").arg(z));
     action->setCheckable(true);
     action->setChecked(z == 1);
-    zoomGroup_->addAction(action);
+    zoomGroup->addAction(action);
     connect(action, &QAction::triggered, this, [this, z] { setZoom(z); });
   }
   viewMenu->addSeparator();

@@ -23,7 +23,6 @@
 #include "editor/track_check.h"
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QProcess;
 class QScrollArea;
@@ -198,7 +197,6 @@ class TForm1 : public QMainWindow {
   std::vector<std::pair<QWidget*, QPoint>> places_;  // the controls right of the map at 1x
   QMenu* recentMenu_ = nullptr;
   QAction* restoreAction_ = nullptr;
-  QActionGroup* zoomGroup_ = nullptr;
   // A key press on a start field: the field takes it inside the keyboard
   // command, so that what it types is part of the command's undo step.
   std::function<void()> fieldTakesKey_;
