@@ -301,10 +301,10 @@ void EditorCore::keyDown(int keyCode) {
       break;
   }
   // The move is kept inside the ranges before anything else looks at it.
-  const int mapX = clampCell(mapCursorX_, kMapCells), mapY = clampCell(mapCursorY_, kMapCells);
-  const int paletteX = clampCell(paletteCursorX_, kPaletteColumns);
-  const int paletteY = clampCell(paletteCursorY_, kPaletteRows);
-  mapCursorX_ = mapX, mapCursorY_ = mapY, paletteCursorX_ = paletteX, paletteCursorY_ = paletteY;
+  mapCursorX_ = clampCell(mapCursorX_, kMapCells);
+  mapCursorY_ = clampCell(mapCursorY_, kMapCells);
+  paletteCursorX_ = clampCell(paletteCursorX_, kPaletteColumns);
+  paletteCursorY_ = clampCell(paletteCursorY_, kPaletteRows);
   if (keyCode == key::kEnter) {
     kindLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(paletteKind());
     rotationLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(currentRotation_);
