@@ -33,6 +33,10 @@ Label rotationLabel(int rotation) {
 
 }  // namespace
 
+Cell mapCellAt(int x, int y) {
+  return {clampCell(cellOf(x), kMapCells), clampCell(cellOf(y), kMapCells)};
+}
+
 EditorCore::EditorCore()
     : mapPicture_(kMapPixels, kMapPixels), palettePicture_(kSheetWidth, kSheetHeight) {
   // The map holds a fresh level from the start, so that even a window whose
@@ -196,8 +200,7 @@ void EditorCore::clickMap(int x, int y) {
   if (!started_) return;
   // The control only reports presses inside the view; a position outside it
   // is kept to the map's edge all the same.
-  const int cellX = clampCell(cellOf(x), kMapCells);
-  const int cellY = clampCell(cellOf(y), kMapCells);
+  const auto [cellX, cellY] = mapCellAt(x, y);
   // The tests run in this order, each on the mode as it is then, so a click
   // that sets a corner does not also move the map cursor.
   if (editMode_ == EditMode::Cursor) {
@@ -298,10 +301,10 @@ void EditorCore::keyDown(int keyCode) {
       break;
   }
   // The move is kept inside the ranges before anything else looks at it.
-  const int mapX = clampCell(mapCursorX_, kMapCells), mapY = clampCell(mapCursorY_, kMapCells);
-  const int paletteX = clampCell(paletteCursorX_, kPaletteColumns);
-  const int paletteY = clampCell(paletteCursorY_, kPaletteRows);
-  mapCursorX_ = mapX, mapCursorY_ = mapY, paletteCursorX_ = paletteX, paletteCursorY_ = paletteY;
+  mapCursorX_ = clampCell(mapCursorX_, kMapCells);
+  mapCursorY_ = clampCell(mapCursorY_, kMapCells);
+  paletteCursorX_ = clampCell(paletteCursorX_, kPaletteColumns);
+  paletteCursorY_ = clampCell(paletteCursorY_, kPaletteRows);
   if (keyCode == key::kEnter) {
     kindLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(paletteKind());
     rotationLayer_[mapCursorX_][mapCursorY_] = static_cast<std::uint8_t>(currentRotation_);

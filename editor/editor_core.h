@@ -48,6 +48,9 @@ enum class ShiftMode { DestroyGround, MoveGround };
 
 enum class Direction { Up, Down, Left, Right };
 
+// The map cell under a pixel of the map picture, kept to the map's edge.
+Cell mapCellAt(int x, int y);
+
 // The window's texts the core keeps, in the order of the form's labels.
 enum class Label {
   CursorX,

@@ -8,7 +8,6 @@
 #include <numbers>
 
 #include "game/checkpoints.h"
-#include "game/track.h"
 
 namespace qv::editor {
 
@@ -38,10 +37,7 @@ CarStart carStart(const StartFields& fields) {
   applyStartFieldRule(ruled);
   CarStart start;
   for (std::size_t i = 0; i < start.values.size(); ++i) start.values[i] = number(ruled[i]);
-  start.cell = {
-      std::clamp(start.values[0], 1, static_cast<int>(game::kMaxViewCellX)) + game::kCarCellOffsetX,
-      std::clamp(start.values[1], 1, static_cast<int>(game::kMaxViewCellY)) +
-          game::kCarCellOffsetY};
+  start.cell = carStartCell(start.values);
   start.heading = start.values[2];
   return start;
 }

@@ -47,12 +47,15 @@ int stageAt(int s, int x, int y) {
 
 }  // namespace
 
+Cell carStartCell(const std::array<std::int32_t, 3>& start) {
+  return {std::clamp(start[0], 1, static_cast<int>(game::kMaxViewCellX)) + kCarCellOffsetX,
+          std::clamp(start[1], 1, static_cast<int>(game::kMaxViewCellY)) + kCarCellOffsetY};
+}
+
 TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& start) {
   TrackCheck out;
-  // The game brings a start outside the view's range to its nearest end.
-  const int sx = std::clamp(start[0], 1, static_cast<int>(game::kMaxViewCellX)) + kCarCellOffsetX;
-  const int sy = std::clamp(start[1], 1, static_cast<int>(game::kMaxViewCellY)) + kCarCellOffsetY;
-  out.start = {sx, sy};
+  out.start = carStartCell(start);
+  const int sx = out.start.x, sy = out.start.y;
   out.startOnWall = isWall(kind, sx, sy);
 
   // A wall under the car does not hold it (walls act from the neighbour

@@ -33,6 +33,11 @@ struct TrackCheck {
   std::vector<Cell> approach;
 };
 
+// The car's cell at the start for the start values as the level file holds
+// them: the game brings a view origin outside its range to the nearest end,
+// and the car stands at its offset within the view.
+Cell carStartCell(const std::array<std::int32_t, 3>& start);
+
 // Checks the map with the start values as the level file holds them (the
 // view's column and row, and the heading).
 TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& start);

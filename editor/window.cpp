@@ -645,13 +645,13 @@ void TForm1::buildEditorMenus() {
   zoomOut->setObjectName("zoomOut");
   zoomOut->setShortcut(QKeySequence::ZoomOut);
   connect(zoomOut, &QAction::triggered, this, [this] { setZoom(view_.zoom - 1); });
-  zoomGroup_ = new QActionGroup(this);
+  auto* zoomGroup = new QActionGroup(this);
   for (int z = kMinZoom; z <= kMaxZoom; ++z) {
     QAction* action = viewMenu->addAction(QStringLiteral("%1×").arg(z));
     action->setObjectName(QStringLiteral("zoom%1").arg(z));
     action->setCheckable(true);
     action->setChecked(z == 1);
-    zoomGroup_->addAction(action);
+    zoomGroup->addAction(action);
     connect(action, &QAction::triggered, this, [this, z] { setZoom(z); });
   }
   viewMenu->addSeparator();
@@ -795,11 +795,6 @@ void TForm1::showError(const std::string& message) {
   messageBox_(QMessageBox::Critical, kProgramTitle, QString::fromStdString(message) + '.');
 }
 
-void TForm1::takeFieldTexts() {
-  for (std::size_t i = 0; i < edits_.size(); ++i)
-    core_.setStartField(i, edits_[i]->text().toStdString());
-}
-
 void TForm1::N1Click() {
   run([&] { core_.newLevel(); }, kNewLevel);
 }
@@ -899,7 +894,6 @@ void TForm1::openChosen(const std::optional<QString>& chosen) {
 }
 
 void TForm1::N2Click() {
-  takeFieldTexts();
   SaveDialog1->setDirectory(QDir::currentPath());
   SaveDialog1->selectFile(lastSaveName_);
   SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(0));
@@ -974,7 +968,6 @@ void TForm1::restoreLastSession() {
 void TForm1::closeEvent(QCloseEvent* event) {
   // Nothing is asked: changes never saved go silently to the recovery file,
   // and a failure to write it stops nothing.
-  takeFieldTexts();
   if (core_.started() && changedSinceSaved()) {
     const QString path = recoveryFilePath();
     if (QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -986,8 +979,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::paintTo(int x, int y) {
-  const Cell cell{std::clamp(viewToPicture(x, view_.zoom) / kTilePixels + 1, 1, kMapCells),
-                  std::clamp(viewToPicture(y, view_.zoom) / kTilePixels + 1, 1, kMapCells)};
+  const Cell cell = mapCellAt(viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
   if (strokeCell_ == cell) return;
   if (strokeCell_.x == 0) {
     core_.paintCell(cell);
@@ -1056,7 +1048,6 @@ void TForm1::setOverlayShown(bool shown) {
 }
 
 void TForm1::checkTrack() {
-  takeFieldTexts();
   const CarStart start = carStart(core_.startFields());
   check_ = qv::editor::checkTrack(core_.kinds(), start.values);
   setOverlayShown(true);
@@ -1079,7 +1070,6 @@ void TForm1::checkTrack() {
 }
 
 void TForm1::testDrive() {
-  takeFieldTexts();
   const QString game = findGameProgram();
   if (game.isEmpty()) {
     messageBox_(QMessageBox::Critical, kProgramTitle,

@@ -23,7 +23,6 @@
 #include "editor/track_check.h"
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QProcess;
 class QScrollArea;
@@ -157,7 +156,6 @@ class TForm1 : public QMainWindow {
   void showCore();
   void showTexts();  // the caption, labels and fields only
   void showError(const std::string& message);
-  void takeFieldTexts();
   void buildEditorMenus();
   // Runs a label click or another core command and shows its outcome. With a
   // name, a command that changed the map, the start fields or the selection
@@ -199,7 +197,6 @@ class TForm1 : public QMainWindow {
   std::vector<std::pair<QWidget*, QPoint>> places_;  // the controls right of the map at 1x
   QMenu* recentMenu_ = nullptr;
   QAction* restoreAction_ = nullptr;
-  QActionGroup* zoomGroup_ = nullptr;
   // A key press on a start field: the field takes it inside the keyboard
   // command, so that what it types is part of the command's undo step.
   std::function<void()> fieldTakesKey_;
