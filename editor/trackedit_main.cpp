@@ -4,14 +4,20 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <string_view>
 
 #include "editor/window.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(qv::editor::kProgramTitle);
-  QApplication::setApplicationVersion(qv::editor::kVersion);
+namespace {
 
+// The program's command line: --help and --version end the program, a FILE is
+// opened at start.
+struct CommandLine {
+  QStringList files;
+  int exitStatus = -1;  // 0 or more: end the program with this status
+};
+
+CommandLine readCommandLine(const QCoreApplication& app) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Quarvel 2002 - Editor %1").arg(qv::editor::kVersion));
@@ -24,15 +30,50 @@ int main(int argc, char** argv) {
                                QStringLiteral("The level file to open at start."),
                                QStringLiteral("[FILE]"));
   parser.process(app);
+  CommandLine line;
   if (parser.isSet(version)) {
     std::printf("%s\n", qv::editor::kVersion);
-    return 0;
+    line.exitStatus = 0;
+    return line;
   }
-  const QStringList files = parser.positionalArguments();
-  if (files.size() > 1) {
+  line.files = parser.positionalArguments();
+  if (line.files.size() > 1) {
     std::fprintf(stderr, "%s: one FILE at most\n", qv::editor::kProgramTitle);
-    return 2;
+    line.exitStatus = 2;
   }
+  return line;
+}
+
+// --help and --version need no window: they are answered without a display.
+bool onlyAsksAbout(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version") {
+      return true;
+    }
+  }
+  return false;
+}
+
+void nameTheProgram() {
+  QCoreApplication::setApplicationName(qv::editor::kProgramTitle);
+  QCoreApplication::setApplicationVersion(qv::editor::kVersion);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (onlyAsksAbout(argc, argv)) {
+    QCoreApplication app(argc, argv);
+    nameTheProgram();
+    const CommandLine line = readCommandLine(app);
+    return line.exitStatus >= 0 ? line.exitStatus : 0;
+  }
+  QApplication app(argc, argv);
+  nameTheProgram();
+  const CommandLine line = readCommandLine(app);
+  if (line.exitStatus >= 0) return line.exitStatus;
+  const QStringList& files = line.files;
 
   qv::editor::TForm1 form;
   qv::editor::Form1 = &form;

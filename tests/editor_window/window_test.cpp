@@ -1201,6 +1201,18 @@ TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitCode(), 0);
   EXPECT_TRUE(process.readAllStandardOutput().contains("[FILE]"));
+  // Without any display to open they answer all the same.
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  process.setProcessEnvironment(noDisplay);
+  for (const char* option : {"--version", "--help"}) {
+    process.start(program, {option});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0) << option;
+    EXPECT_FALSE(process.readAllStandardOutput().isEmpty()) << option;
+  }
 }
 
 // With the metrics of 2002's window font the labels fit before their fields.
