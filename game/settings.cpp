@@ -6,7 +6,6 @@
 #include <ini.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,8 @@
 #include <set>
 #include <system_error>
 #include <utility>
+
+#include "game/session.h"
 
 namespace qv::game {
 namespace {
@@ -241,25 +242,9 @@ std::string saveSettingsFile(const std::filesystem::path& path, const Options& o
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return path.parent_path().string() + ": " + ec.message();
-  std::filesystem::path fresh = path;
-  fresh += ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    const std::string text = formatSettings(options);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      std::filesystem::remove(fresh, ec);
-      return fresh.string() + ": " + why;
-    }
-  }
-  std::filesystem::rename(fresh, path, ec);
-  if (ec) {
-    std::filesystem::remove(fresh, ec);
-    return path.string() + ": " + ec.message();
-  }
-  return {};
+  const std::string text = formatSettings(options);
+  return writeFileWhole(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                        true);
 }
 
 }  // namespace qv::game
