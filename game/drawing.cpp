@@ -119,9 +119,11 @@ void drawGhost(Ghost& ghost, const Race& r, std::uint8_t* layer, const std::uint
   if (ghost.next >= ghost.lap.size() || ghost.scratch.size() < kLayerSize) return;
   const GhostFrame& f = ghost.lap[ghost.next++];
   // Its place on the screen: the player's car is at (kCarX, kCarY), and map
-  // pixels lie 32 to a cell.
-  const long dx = 32L * (f.cellX - r.carCellX) + floorToInt16(f.subX) - floorToInt16(r.carSubX);
-  const long dy = 32L * (f.cellY - r.carCellY) + floorToInt16(f.subY) - floorToInt16(r.carSubY);
+  // pixels lie kCellPixels to a cell.
+  const long dx =
+      long{kCellPixels} * (f.cellX - r.carCellX) + floorToInt16(f.subX) - floorToInt16(r.carSubX);
+  const long dy =
+      long{kCellPixels} * (f.cellY - r.carCellY) + floorToInt16(f.subY) - floorToInt16(r.carSubY);
   if (dx <= -kLayerWidth || dx >= kLayerWidth || dy <= -kLayerHeight || dy >= kLayerHeight) return;
   const auto x = static_cast<std::int16_t>(kCarX + dx);
   const auto y = static_cast<std::int16_t>(kCarY + dy);

@@ -3,7 +3,6 @@
 // two race each other lap by lap.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +28,7 @@ struct Ghost {
   std::size_t next = 0;      // its frame to draw next
   // The ghost's car picture, and a layer to turn it on before it is laid
   // over the frame every other pixel.
-  std::array<std::int16_t, 487> picture{};
+  decltype(Race::carPicture) picture{};
   std::vector<std::uint8_t> scratch;
 };
 

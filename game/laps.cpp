@@ -19,16 +19,11 @@ constexpr double kBeepTicks = 0.5;
 void checkpointStep(Game& g) {
   Race& r = g.race;
   const int carX = r.carColumn(), carY = r.carRow();
-  // Each of the area's nine cells is tested in turn; once the state has moved
-  // on, the rest of that area no longer matches.
+  // The area the state waits for moves it on when the car cell is in it.
   for (std::int16_t i = 0; i < kCheckpointCount; ++i) {
-    const CheckpointArea& c = kCheckpointAreas[static_cast<std::size_t>(i)];
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        if (r.checkpointState == i && carX == c.column + dx && carY == c.row + dy) {
-          r.checkpointState = static_cast<std::int16_t>(i + 1);
-        }
-      }
+    if (r.checkpointState == i &&
+        kCheckpointAreas[static_cast<std::size_t>(i)].contains(carX, carY)) {
+      r.checkpointState = static_cast<std::int16_t>(i + 1);
     }
   }
   if (r.checkpointState != kLapDone) return;

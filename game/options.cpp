@@ -2,7 +2,7 @@
 #include "game/options.h"
 
 #include <CLI/CLI.hpp>
-#include <map>
+#include <algorithm>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -62,14 +62,12 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
                "Straight to the race: no legal screen, title or dissolve");
   auto* fullOpt = app.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
   auto* windowOpt = app.add_flag("--window", window, "Start in a window");
-  const std::map<std::string, pc::ScaleMode> scales = {{"sharp", pc::ScaleMode::Sharp},
-                                                       {"integer", pc::ScaleMode::Integer},
-                                                       {"stretch", pc::ScaleMode::Stretch}};
+  const std::vector<std::string> scales(pc::kScaleNames.begin(), pc::kScaleNames.end());
   auto* scaleOpt = app.add_option("--scale", scale,
                                   "sharp: the 4:3 picture (the usual), integer: whole multiples "
                                   "only with black borders, stretch: fills the window")
                        ->option_text("sharp|integer|stretch")
-                       ->check(CLI::IsMember({"sharp", "integer", "stretch"}));
+                       ->check(CLI::IsMember(scales));
   auto* noSoundOpt =
       app.add_flag("--no-sound", noSound, "Start with the engine sound off (S switches it on)");
   auto* volumeOpt = app.add_option("--volume", volume, "Sound volume")
@@ -123,7 +121,10 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   if (dataOpt->count() > 0) options.game.dataFolder = data;
   if (fullOpt->count() > 0) options.host.fullscreen = true;
   if (windowOpt->count() > 0) options.host.fullscreen = false;
-  if (scaleOpt->count() > 0) options.host.scale = scales.at(scale);
+  if (scaleOpt->count() > 0) {
+    const auto found = std::find(scales.begin(), scales.end(), scale);
+    options.host.scale = static_cast<pc::ScaleMode>(found - scales.begin());
+  }
   if (noSoundOpt->count() > 0) options.game.soundAtStart = false;
   if (volumeOpt->count() > 0) options.host.volume = volume;
   return std::nullopt;

@@ -45,6 +45,12 @@ bool isName(std::string_view s) {
                       [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
+// A replay's file name in the replays folder: a name of its own, no path that
+// leads out of the folder.
+bool isReplayName(std::string_view s) {
+  return isName(s) && !s.empty() && s != "." && s != ".." && s.find('/') == std::string_view::npos;
+}
+
 std::string cleanName(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
@@ -81,7 +87,7 @@ std::vector<LapRecord> parseRecords(std::string_view text) {
     const std::vector<std::string_view> f = fields(line);
     LapRecord r;
     if (f.size() != 6 || f[0].size() != 16 || !number(f[0], r.track, 16) ||
-        !number(f[1], r.seconds) || !isDate(f[2]) || !number(f[3], r.lap) || !isName(f[4]) ||
+        !number(f[1], r.seconds) || !isDate(f[2]) || !number(f[3], r.lap) || !isReplayName(f[4]) ||
         !isName(f[5])) {
       continue;  // the heading, or a line that does not read
     }

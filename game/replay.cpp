@@ -1,10 +1,10 @@
 // The replay file's writer and reader, the race recorder and the replay player.
 #include "game/replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace qv::game {
@@ -13,6 +13,10 @@ namespace {
 constexpr std::uint8_t kWholeRace = 1;
 constexpr std::uint8_t kSoundOffAtStart = 2;
 constexpr std::size_t kFrameBytes = 6;
+// The largest replay file: every field at its most.
+constexpr std::size_t kMaxReplayFileBytes = kReplayMagic.size() + 2 + 1 + 255 + 4 +
+                                            kMaxReplayLevelBytes + 4 + 1 + 2 + 2 * kMaxReplayLaps +
+                                            kFrameBytes * kReplayFrameCapacity;
 
 void putU8(std::vector<std::uint8_t>& out, std::uint8_t v) {
   out.push_back(v);
@@ -177,9 +181,17 @@ ReplayResult readReplayFile(const std::filesystem::path& path, Replay& replay) {
     r.detail = std::filesystem::exists(path, ec) ? "not a file" : "no such file";
     return r;
   }
+  // One byte beyond the largest replay is enough to refuse a longer file as
+  // its whole would be refused, without reading all of it.
   std::ifstream file(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  char buffer[65536];
+  while (file.is_open() && bytes.size() <= kMaxReplayFileBytes) {
+    file.read(buffer, sizeof buffer);
+    const auto n = static_cast<std::size_t>(file.gcount());
+    bytes.insert(bytes.end(), buffer, buffer + std::min(n, kMaxReplayFileBytes + 1 - bytes.size()));
+    if (n < sizeof buffer) break;
+  }
   if (file.bad() || !file.is_open()) {
     ReplayResult r = fault(ReplayFault::CannotOpen);
     r.detail = std::strerror(errno);

@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/race.h"
@@ -86,12 +87,21 @@ ReplayResult decodeReplay(std::span<const std::uint8_t> bytes, Replay& replay);
 ReplayResult readReplayFile(const std::filesystem::path& path, Replay& replay);
 
 // The machine the game talks to, put in front of another one: every call is
-// passed on, with the screen and the working folder this machine was given
-// (at first the working folder of the one behind).
+// passed on, and so are the screen and the working folder this machine is
+// given (at first the working folder of the one behind).
 class MachineDecorator : public pc::Machine {
  public:
   explicit MachineDecorator(pc::Machine& inner) : inner_(inner) {
-    setWorkingFolder(inner.workingFolder());
+    Machine::setWorkingFolder(inner.workingFolder());
+  }
+
+  void attachScreen(pc::Screen screen) override {
+    Machine::attachScreen(screen);
+    inner_.attachScreen(screen);
+  }
+  void setWorkingFolder(std::filesystem::path folder) override {
+    inner_.setWorkingFolder(folder);
+    Machine::setWorkingFolder(std::move(folder));
   }
 
   pc::KeyText takeKey() override { return in().takeKey(); }
@@ -111,12 +121,8 @@ class MachineDecorator : public pc::Machine {
   void printLine(std::string_view line) override { in().printLine(line); }
   void reportError(std::string_view line) override { in().reportError(line); }
 
-  // The machine behind this one, showing this one's screen.
-  pc::Machine& in() {
-    inner_.attachScreen(screen());
-    if (inner_.workingFolder() != workingFolder()) inner_.setWorkingFolder(workingFolder());
-    return inner_;
-  }
+  // The machine behind this one.
+  pc::Machine& in() { return inner_; }
 
  private:
   pc::Machine& inner_;

@@ -93,19 +93,19 @@ std::string writeFileWhole(const std::filesystem::path& path, std::span<const st
   const int fd = ::mkstemp(fresh.data());
   if (fd < 0) return path.parent_path().string() + ": " + std::strerror(errno);
   std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
+  // The first failure's error number; a write that takes no byte has none.
+  int failure = 0;
+  while (failure == 0 && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+    if (n <= 0) failure = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
     ::unlink(fresh.c_str());
-    return path.string() + ": " + std::strerror(writeErrno != 0 ? writeErrno : errno);
+    return path.string() + ": " + std::strerror(failure);
   }
   // A link keeps a file of that name that is already there; a rename replaces it.
   const int result =

@@ -6,7 +6,6 @@
 #include <ini.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +15,10 @@
 #include <system_error>
 #include <utility>
 
+#include "game/session.h"
+
 namespace qv::game {
 namespace {
-
-// The settings' names and values as the file spells them.
-constexpr std::string_view kScaleNames[] = {"sharp", "integer", "stretch"};
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -97,11 +95,11 @@ int handleSetting(void* user, const char* sectionText, const char* nameText,
       report(r, setting + ": yes or no, not \"" + std::string(value) + "\"");
   } else if (section == "display" && name == "scale") {
     const std::string v = lower(value);
-    const auto* found = std::find(std::begin(kScaleNames), std::end(kScaleNames), v);
-    if (found == std::end(kScaleNames)) {
+    const auto* found = std::find(pc::kScaleNames.begin(), pc::kScaleNames.end(), v);
+    if (found == pc::kScaleNames.end()) {
       report(r, setting + ": sharp, integer or stretch, not \"" + std::string(value) + "\"");
     } else {
-      r.options.host.scale = static_cast<pc::ScaleMode>(found - std::begin(kScaleNames));
+      r.options.host.scale = static_cast<pc::ScaleMode>(found - pc::kScaleNames.begin());
     }
   } else if (section == "sound" && name == "volume") {
     int volume = -1;
@@ -210,7 +208,7 @@ std::string formatSettings(const Options& options) {
   out +=
       "# sharp: the 4:3 picture; integer: whole multiples only, black borders;\n"
       "# stretch: fills the window\n";
-  out += "scale = " + std::string(kScaleNames[static_cast<std::size_t>(host.scale)]) + "\n";
+  out += "scale = " + std::string(pc::kScaleNames[static_cast<std::size_t>(host.scale)]) + "\n";
   out += "\n[sound]\n# 0 .. 100\n";
   out += "volume = " + std::to_string(host.volume) + "\n";
   out += "# no: the engine sound starts off, as if S had been pressed\n";
@@ -241,25 +239,9 @@ std::string saveSettingsFile(const std::filesystem::path& path, const Options& o
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return path.parent_path().string() + ": " + ec.message();
-  std::filesystem::path fresh = path;
-  fresh += ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    const std::string text = formatSettings(options);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      std::filesystem::remove(fresh, ec);
-      return fresh.string() + ": " + why;
-    }
-  }
-  std::filesystem::rename(fresh, path, ec);
-  if (ec) {
-    std::filesystem::remove(fresh, ec);
-    return path.string() + ": " + ec.message();
-  }
-  return {};
+  const std::string text = formatSettings(options);
+  return writeFileWhole(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                        true);
 }
 
 }  // namespace qv::game

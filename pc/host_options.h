@@ -18,6 +18,9 @@ enum class ScaleMode {
   Integer,  // only whole multiples at the 4:3 shape, black borders around
   Stretch,  // fills the whole window
 };
+// The scale modes' names on the command line and in the settings file, in the
+// order of ScaleMode.
+inline constexpr std::array<std::string_view, 3> kScaleNames = {"sharp", "integer", "stretch"};
 
 // The player's actions that a key can be bound to.
 enum class Action : std::size_t {

@@ -258,10 +258,11 @@ class Machine {
   virtual void reportError(std::string_view line) = 0;
 
   // The host reads the attached screen whenever it shows it: detach it (an
-  // empty Screen) before the memory goes away.
-  void attachScreen(Screen screen) { screen_ = screen; }
+  // empty Screen) before the memory goes away. A machine put in front of
+  // another passes both on to it.
+  virtual void attachScreen(Screen screen) { screen_ = screen; }
   const Screen& screen() const { return screen_; }
-  void setWorkingFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+  virtual void setWorkingFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
   const std::filesystem::path& workingFolder() const { return folder_; }
 
   // Ends the program with the given exit status (throws ProgramExit).

@@ -73,7 +73,8 @@ bool SdlHost::screenChanged() const {
 
 void SdlHost::show(bool force) {
   const Screen& s = screen();
-  if (s.pixels != nullptr && s.palette != nullptr && screenChanged()) pending_ = true;
+  // A picture already due is not compared again.
+  if (!pending_ && screenChanged()) pending_ = true;
   if (!pending_ && !redraw_) return;
   const Time t = now();
   if (!force && t - lastShow_ < kMinShowInterval) return;

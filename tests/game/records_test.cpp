@@ -76,6 +76,10 @@ TEST(Records, TheFileReadsBackAndLinesThatDoNotReadAreLeftOut) {
       "0123456789abcdef\t70000\t2026-12-24 02:15:30\t3\tr.qvr\tl",      // beyond 16 bits
       "0123456789abcdef\t65\t24.12.2026 02:15\t3\tr.qvr\tl",            // another date
       "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\tr.qvr\tl\textra",  // a field too many
+      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\t../r.qvr\tl",      // out of the folder
+      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\t/etc/r.qvr\tl",    // a path of its own
+      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\t..\tl",            // the folder above
+      "0123456789abcdef\t65\t2026-12-24 02:15:30\t3\t\tl",              // no name
   };
   for (const std::string& line : bad) text += line + "\r\n";
   EXPECT_EQ(parseRecords(text).size(), 2u);

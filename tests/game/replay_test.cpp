@@ -450,6 +450,10 @@ TEST_F(ReplayTest, AReplayThatCannotBePlayedIsSaidInOneLine) {
   bytes.resize(bytes.size() - 2);
   ASSERT_EQ(writeFileWhole(file, bytes, true), "");
   EXPECT_EQ(loadReplayToPlay(file, replay), "qvrl2002: " + file.string() + ": truncated replay");
+  // A file far longer than any replay (a hole of 16 GiB after a replay's
+  // start) is refused from its first bytes beyond the largest replay.
+  std::filesystem::resize_file(file, std::uintmax_t{1} << 34);
+  EXPECT_EQ(loadReplayToPlay(file, replay), "qvrl2002: " + file.string() + ": not a replay");
   EXPECT_EQ(
       loadReplayToPlay(folder.path() / "none.qvr", replay),
       "qvrl2002: " + (folder.path() / "none.qvr").string() + ": cannot be read: no such file");
