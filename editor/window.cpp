@@ -529,7 +529,7 @@ void TForm1::buildControls() {
 
   auto* palettePicture = new PictureLabel(client);
   palettePicture->setObjectName("Image2");
-  palettePicture->setGeometry(336, 8, 30, 100);
+  palettePicture->setGeometry(336, 8, rules::kSheetWidth, rules::kSheetHeight);
   palettePicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   palettePicture->onPress = [this](MouseButton button, int x, int y, Qt::KeyboardModifiers) {
     Image2MouseDown(button, viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
@@ -1117,7 +1117,7 @@ void TForm1::Ende1Click() {
 }
 
 void TForm1::Info1Click() {
-  messageBox_(QMessageBox::Information, kProgramTitle, kInfoText);
+  messageBox_(QMessageBox::Information, kProgramTitle, kInfoText.data());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
