@@ -3,11 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
-#include "game/checkpoints.h"
+#include "rules/checkpoints.h"
 
 namespace qv::editor {
 
@@ -24,23 +23,7 @@ QPointF centreOf(Cell cell, int size) {
   return {(cell.x - 0.5) * size, (cell.y - 0.5) * size};
 }
 
-std::int32_t number(const std::string& text) {
-  std::int32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 }  // namespace
-
-CarStart carStart(const StartFields& fields) {
-  StartFields ruled = fields;
-  applyStartFieldRule(ruled);
-  CarStart start;
-  for (std::size_t i = 0; i < start.values.size(); ++i) start.values[i] = number(ruled[i]);
-  start.cell = carStartCell(start.values);
-  start.heading = start.values[2];
-  return start;
-}
 
 int viewToPicture(int pixel, int zoom) {
   return pixel >= 0 ? pixel / zoom : -((-pixel + zoom - 1) / zoom);
@@ -68,8 +51,8 @@ QImage mapView(const QImage& map, const MapViewOptions& options) {
     font.setPixelSize(std::max(8, 3 * size));
     font.setBold(true);
     painter.setFont(font);
-    for (int i = 0; i < game::kCheckpointCount; ++i) {
-      const game::CheckpointArea& area = game::kCheckpointAreas[i];
+    for (int i = 0; i < rules::kCheckpointCount; ++i) {
+      const rules::CheckpointArea& area = rules::kCheckpointAreas[i];
       const QRectF box((area.column - 2) * size, (area.row - 2) * size, 3 * size, 3 * size);
       painter.setPen(QPen(kAreaColour, std::max(1, zoom)));
       painter.setBrush(QColor(kAreaColour.red(), kAreaColour.green(), kAreaColour.blue(), 60));

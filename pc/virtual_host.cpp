@@ -180,7 +180,7 @@ void VirtualHost::note(int frequencyHz, double durationTicks) {
   fold(notesDigest_, {n.frequencyHz, n.steps, n.queued, n.start, n.end});
   ++notesPlayed_;
   if (recording_) notes_.push_back(n);
-  noteThisFrame_ = true;
+  pacer_.noteStarted();
 }
 
 void VirtualHost::armClock() {
@@ -207,9 +207,8 @@ void VirtualHost::present() {
 
 void VirtualHost::paceFrame() {
   tick();
-  if (!noteThisFrame_) now_ = std::max(now_, frameMark_ + kRaceFrameTime);
-  noteThisFrame_ = false;
-  frameMark_ = now_;
+  if (pacer_.waits()) now_ = std::max(now_, pacer_.due());
+  pacer_.frameEnded(now_);
   ++raceFrames_;
   fireDue();
   if (hook_) hook_(raceFrames_);

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "pc/pc.h"
+#include "pc/speaker_wave.h"
 #include "pc/virtual_host.h"
 
 namespace qv::pc {
