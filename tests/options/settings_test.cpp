@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   saved.host.volume = 35;
   saved.game.soundAtStart = false;
   saved.ghost = true;
+  saved.game.skipIntro = true;
   saved.host.keys[key(pc::Action::SteerLeft)] = SDL_SCANCODE_A;
   saved.host.keys[key(pc::Action::SteerRight)] = SDL_SCANCODE_D;
   saved.host.keys[key(pc::Action::Accelerate)] = SDL_SCANCODE_KP_8;
@@ -43,6 +45,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(read.host.volume, saved.host.volume);
   EXPECT_EQ(read.game.soundAtStart, saved.game.soundAtStart);
   EXPECT_EQ(read.ghost, saved.ghost);
+  EXPECT_EQ(read.game.skipIntro, saved.game.skipIntro);
   EXPECT_EQ(read.host.keys, saved.host.keys);
 
   // The other way round too, from every value back to its default.
@@ -54,6 +57,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(read.host.volume, 100);
   EXPECT_TRUE(read.game.soundAtStart);
   EXPECT_FALSE(read.ghost);
+  EXPECT_FALSE(read.game.skipIntro);
   EXPECT_EQ(read.host.keys, defaults.host.keys);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
   std::filesystem::remove_all(folder);
@@ -106,6 +110,95 @@ TEST(Settings, MalformedLinesAreReportedByNumberAndTheRestIsRead) {
   EXPECT_NE(reports[1].find("enormous"), std::string::npos) << reports[1];
 }
 
+TEST(Settings, AwkwardKeyNamesSurviveASave) {
+  const struct {
+    const char* name;  // as SDL names the key; "" for no key
+    SDL_Scancode key;
+  } cases[] = {
+      {";", SDL_SCANCODE_SEMICOLON},       {"#", SDL_SCANCODE_NONUSHASH},
+      {"=", SDL_SCANCODE_EQUALS},          {"[", SDL_SCANCODE_LEFTBRACKET},
+      {"]", SDL_SCANCODE_RIGHTBRACKET},    {"\\", SDL_SCANCODE_BACKSLASH},
+      {"'", SDL_SCANCODE_APOSTROPHE},      {"Keypad 8", SDL_SCANCODE_KP_8},
+      {"Left Shift", SDL_SCANCODE_LSHIFT}, {"Keypad :", SDL_SCANCODE_KP_COLON},
+      {"", SDL_SCANCODE_UNKNOWN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(std::string(SDL_GetScancodeName(c.key)), c.name);
+    Options saved;
+    saved.host.keys[key(pc::Action::Brake)] = c.key;
+    Options read;
+    read.host.keys[key(pc::Action::Brake)] = SDL_SCANCODE_B;
+    const std::string text = formatSettings(saved);
+    EXPECT_EQ(readSettings(text, read), std::vector<std::string>{}) << text;
+    EXPECT_EQ(read.host.keys[key(pc::Action::Brake)], c.key) << text;
+  }
+  // Every key SDL names, each bound in turn, apart from Escape, the other car
+  // actions' usual keys (each their action's only one) and the one name SDL
+  // gives twice (its second Return).
+  for (int code = 1; code < SDL_NUM_SCANCODES; ++code) {
+    const auto k = static_cast<SDL_Scancode>(code);
+    const SDL_Scancode refused[] = {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,
+                                    SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE,
+                                    SDL_SCANCODE_S};
+    if (*SDL_GetScancodeName(k) == '\0' || SDL_GetScancodeFromName(SDL_GetScancodeName(k)) != k ||
+        std::find(std::begin(refused), std::end(refused), k) != std::end(refused)) {
+      continue;
+    }
+    Options saved;
+    saved.host.keys[key(pc::Action::Screenshot)] = k;
+    Options read;
+    EXPECT_TRUE(readSettings(formatSettings(saved), read).empty()) << SDL_GetScancodeName(k);
+    EXPECT_EQ(read.host.keys[key(pc::Action::Screenshot)], k) << SDL_GetScancodeName(k);
+  }
+}
+
+TEST(Settings, KeysThatCannotBeBoundAreSaidByTheirLine) {
+  const struct {
+    const char* text;
+    int line;
+    const char* said;
+    pc::Action action;  // the binding left out, to its usual key
+  } cases[] = {
+      {"[keys]\nbrake = ;\n", 2, "\";\" starts a comment", pc::Action::Brake},
+      {"[keys]\naccelerate = Escape\n", 2, "Escape ends the program", pc::Action::Accelerate},
+      {"[keys]\naccelerate = W\nbrake = w\n", 3, "W is bound to accelerate already (line 2)",
+       pc::Action::Brake},
+      {"[keys]\nbrake = Up\n", 2, "Up is the usual key of accelerate", pc::Action::Brake},
+      {"[keys]\nbrake = F12\nsteer_left = PrintScreen\n", 3, "usual key of screenshot",
+       pc::Action::SteerLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Options options;
+    const std::vector<std::string> reports = readSettings(c.text, options);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].rfind("line " + std::to_string(c.line) + ": [keys] ", 0), 0u)
+        << reports[0];
+    EXPECT_NE(reports[0].find(c.said), std::string::npos) << reports[0];
+    EXPECT_EQ(options.host.keys[key(c.action)], SDL_SCANCODE_UNKNOWN);
+  }
+  {
+    // Refusing brake = Up gives brake back its usual Down, which sound holds.
+    Options options;
+    const auto reports = readSettings("[keys]\nsound = Down\nbrake = Up\n", options);
+    ASSERT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0].rfind("line 2: [keys] sound: Down is the usual key of brake", 0), 0u);
+    EXPECT_EQ(reports[1].rfind("line 3: [keys] brake: Up is the usual key of accelerate", 0), 0u);
+    EXPECT_EQ(options.host.keys, Options{}.host.keys);
+  }
+  // Swapping two actions' keys, or binding a usual key whose action is bound
+  // elsewhere, is taken.
+  Options options;
+  EXPECT_TRUE(readSettings("[keys]\naccelerate = Down\nbrake = Up\nsound = Space\n"
+                           "handbrake = B\nscreenshot = F12\n",
+                           options)
+                  .empty());
+  EXPECT_EQ(options.host.keys[key(pc::Action::Accelerate)], SDL_SCANCODE_DOWN);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], SDL_SCANCODE_UP);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], SDL_SCANCODE_SPACE);
+}
+
 TEST(Settings, ReportsOfAFileNameIt) {
   const auto path = std::filesystem::path(::testing::TempDir()) / "qv_settings_bad.ini";
   std::ofstream(path) << "[sound]\nvolume = loud\n";
@@ -154,6 +247,13 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
   EXPECT_TRUE(options.host.fullscreen);
   EXPECT_EQ(options.host.volume, 80);
   EXPECT_EQ(options.host.scale, pc::ScaleMode::Integer);
+
+  // skip_intro = yes holds until --intro shows the intro once.
+  ASSERT_TRUE(readSettings("[display]\nskip_intro = yes\n", options).empty());
+  ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--volume", "70"}, options).has_value());
+  EXPECT_TRUE(options.game.skipIntro);
+  ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--intro"}, options).has_value());
+  EXPECT_FALSE(options.game.skipIntro);
 }
 
 TEST(Settings, TheFileLivesInTheConfigFolder) {
