@@ -2,7 +2,6 @@
 // reader, so that every report can name its line.
 #include "game/settings.h"
 
-#include <SDL.h>
 #include <ini.h>
 
 #include <algorithm>
@@ -77,7 +76,7 @@ char* readLine(char* str, int num, void* stream) {
 }
 
 template <pc::Action A>
-SDL_Scancode& keyOf(Options& o) {
+pc::HostKey& keyOf(Options& o) {
   return o.host.keys[static_cast<std::size_t>(A)];
 }
 
@@ -102,9 +101,9 @@ const Setting kSettingsTable[] = {
     {"race", "ghost", SettingKind::OnOff, +[](Options& o) -> bool& { return o.ghost; },
      "on: race against the ghost of the best lap kept on the track (--ghost)"},
     {"keys", "steer_left", SettingKind::Key, &keyOf<pc::Action::SteerLeft>,
-     "SDL key names (Left, Up, Space, A, Keypad 8, ...), in double quotes when\n"
-     "they hold more than letters, digits and spaces (\";\"); left out or empty:\n"
-     "the usual key, which keeps working beside the bound one.\n"
+     "Key names as SDL spells them (Left, Up, Space, A, Keypad 8, ...), in double\n"
+     "quotes when they hold more than letters, digits and spaces (\";\"); left out\n"
+     "or empty: the usual key, which keeps working beside the bound one.\n"
      "Usual key: Left"},
     {"keys", "steer_right", SettingKind::Key, &keyOf<pc::Action::SteerRight>, "Usual key: Right"},
     {"keys", "accelerate", SettingKind::Key, &keyOf<pc::Action::Accelerate>, "Usual key: Up"},
@@ -119,15 +118,15 @@ const Setting kSettingsTable[] = {
 
 // The keys that do an action when no key is bound to it (and beside the bound
 // one when there is), in the order of pc::Action. Fullscreen's go with Alt.
-constexpr std::array<std::array<SDL_Scancode, 2>, pc::kActionCount> kUsualKeys = {{
-    {SDL_SCANCODE_LEFT, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_UP, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_SPACE, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_S, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_F12, SDL_SCANCODE_PRINTSCREEN},
-    {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER},
+constexpr std::array<std::array<pc::HostKey, 2>, pc::kActionCount> kUsualKeys = {{
+    {pc::HostKey::Left, pc::HostKey::None},
+    {pc::HostKey::Right, pc::HostKey::None},
+    {pc::HostKey::Up, pc::HostKey::None},
+    {pc::HostKey::Down, pc::HostKey::None},
+    {pc::HostKey::Space, pc::HostKey::None},
+    {pc::HostKey::S, pc::HostKey::None},
+    {pc::HostKey::F12, pc::HostKey::PrintScreen},
+    {pc::HostKey::Return, pc::HostKey::KeypadEnter},
 }};
 
 // "a, b or c"
@@ -166,7 +165,7 @@ std::string quoted(std::string_view value) {
 }
 
 // Reads one key binding into `key`; false (reported) when it cannot be bound.
-bool readKey(Reading& r, const std::string& setting, std::string_view value, SDL_Scancode& key) {
+bool readKey(Reading& r, const std::string& setting, std::string_view value, pc::HostKey& key) {
   if (value.empty()) {
     // "brake = ;" is read by inih as an empty value and a comment.
     const std::string_view line = r.source->current;
@@ -177,18 +176,18 @@ bool readKey(Reading& r, const std::string& setting, std::string_view value, SDL
                     "in double quotes: \";\")");
       return false;
     }
-    key = SDL_SCANCODE_UNKNOWN;
+    key = pc::HostKey::None;
     return true;
   }
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
     value = value.substr(1, value.size() - 2);
   }
-  const SDL_Scancode code = SDL_GetScancodeFromName(std::string(value).c_str());
-  if (code == SDL_SCANCODE_UNKNOWN) {
+  const pc::HostKey code = pc::hostKeyNamed(value);
+  if (code == pc::HostKey::None) {
     report(r, setting + ": no key is called " + quoted(value));
     return false;
   }
-  if (code == SDL_SCANCODE_ESCAPE) {
+  if (code == pc::HostKey::Escape) {
     report(r, setting + ": Escape ends the program and cannot be bound");
     return false;
   }
@@ -235,7 +234,7 @@ bool readValue(Reading& r, const Setting& s, std::string_view value) {
       return true;
     }
     case SettingKind::Key:
-      return readKey(r, setting, value, std::get<SettingFieldOf<SDL_Scancode>>(s.field)(r.options));
+      return readKey(r, setting, value, std::get<SettingFieldOf<pc::HostKey>>(s.field)(r.options));
   }
   return false;
 }
@@ -270,13 +269,13 @@ void refuseClashingKeys(Reading& r) {
   const auto refuse = [&r, &keys](std::size_t action, std::string why) {
     r.reports.emplace_back(r.keyLines[action], "[keys] " + std::string(pc::kActionNames[action]) +
                                                    ": " + why + ", not bound");
-    keys[action] = SDL_SCANCODE_UNKNOWN;
+    keys[action] = pc::HostKey::None;
     r.keyLines[action] = 0;
   };
-  const auto name = [](SDL_Scancode key) { return std::string(SDL_GetScancodeName(key)); };
+  const auto name = [](pc::HostKey key) { return std::string(pc::hostKeyName(key)); };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::size_t a = order[i];
-    if (keys[a] == SDL_SCANCODE_UNKNOWN) continue;
+    if (keys[a] == pc::HostKey::None) continue;
     for (std::size_t j = 0; j < i; ++j) {
       const std::size_t earlier = order[j];
       if (keys[earlier] != keys[a]) continue;
@@ -290,11 +289,11 @@ void refuseClashingKeys(Reading& r) {
   for (bool changed = true; changed;) {
     changed = false;
     for (std::size_t b = 0; b < pc::kActionCount && !changed; ++b) {
-      if (keys[b] != SDL_SCANCODE_UNKNOWN) continue;
+      if (keys[b] != pc::HostKey::None) continue;
       std::size_t taker = pc::kActionCount;
       bool oneFree = false;
-      for (const SDL_Scancode usual : kUsualKeys[b]) {
-        if (usual == SDL_SCANCODE_UNKNOWN) continue;
+      for (const pc::HostKey usual : kUsualKeys[b]) {
+        if (usual == pc::HostKey::None) continue;
         const auto* by = std::find(keys.begin(), keys.end(), usual);
         if (by == keys.end()) {
           oneFree = true;
@@ -376,8 +375,8 @@ std::vector<std::string> loadSettingsFile(const std::filesystem::path& path, Opt
   return reports;
 }
 
-std::string keySettingText(SDL_Scancode key) {
-  const std::string_view name = SDL_GetScancodeName(key);
+std::string keySettingText(pc::HostKey key) {
+  const std::string_view name = pc::hostKeyName(key);
   const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
   });
@@ -407,7 +406,7 @@ std::string valueText(const Setting& s, Options& options) {
       return index < s.choices.size() ? std::string(s.choices[index]) : std::string();
     }
     case SettingKind::Key:
-      return keySettingText(std::get<SettingFieldOf<SDL_Scancode>>(s.field)(options));
+      return keySettingText(std::get<SettingFieldOf<pc::HostKey>>(s.field)(options));
   }
   return {};
 }

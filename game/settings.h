@@ -7,8 +7,6 @@
 // win; it writes the file only when asked to.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
 #include <filesystem>
 #include <span>
@@ -27,15 +25,15 @@ enum class SettingKind {
   OnOff,   // on or off (read: the same words as YesNo)
   Number,  // a whole number from `least` to `most`
   Choice,  // one of `choices`, in the order of the field's enum
-  Key,     // an SDL key name; empty: the action's usual key
+  Key,     // a key name (pc/host_keys.h); empty: the action's usual key
 };
 
 // The field of Options that a setting reads and writes; its type goes with
-// the kind (bool: YesNo, OnOff; int: Number; an enum: Choice; a scancode: Key).
+// the kind (bool: YesNo, OnOff; int: Number; an enum: Choice; a host key: Key).
 template <typename T>
 using SettingFieldOf = T& (*)(Options&);
 using SettingField = std::variant<SettingFieldOf<bool>, SettingFieldOf<int>,
-                                  SettingFieldOf<pc::ScaleMode>, SettingFieldOf<SDL_Scancode>>;
+                                  SettingFieldOf<pc::ScaleMode>, SettingFieldOf<pc::HostKey>>;
 
 struct Setting {
   std::string_view section;
@@ -75,10 +73,10 @@ std::string formatSettings(const Options& options);
 // The settings for the help: one line each, "[section] name = values  what".
 std::string settingsHelp();
 
-// How a key is written in the settings file: its SDL name, in double quotes
+// How a key is written in the settings file: its name, in double quotes
 // when it holds anything but letters, digits and spaces (";" would start a
-// comment). Empty for SDL_SCANCODE_UNKNOWN.
-std::string keySettingText(SDL_Scancode key);
+// comment). Empty for pc::HostKey::None.
+std::string keySettingText(pc::HostKey key);
 
 // Writes formatSettings(options) to `path`, creating its folder; replaces the
 // file only once the new one is complete. Returns what went wrong, or "".

@@ -27,11 +27,11 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   saved.game.soundAtStart = false;
   saved.ghost = true;
   saved.game.skipIntro = true;
-  saved.host.keys[key(pc::Action::SteerLeft)] = SDL_SCANCODE_A;
-  saved.host.keys[key(pc::Action::SteerRight)] = SDL_SCANCODE_D;
-  saved.host.keys[key(pc::Action::Accelerate)] = SDL_SCANCODE_KP_8;
-  saved.host.keys[key(pc::Action::Handbrake)] = SDL_SCANCODE_RCTRL;
-  saved.host.keys[key(pc::Action::Screenshot)] = SDL_SCANCODE_F9;
+  saved.host.keys[key(pc::Action::SteerLeft)] = pc::HostKey::A;
+  saved.host.keys[key(pc::Action::SteerRight)] = pc::HostKey::D;
+  saved.host.keys[key(pc::Action::Accelerate)] = pc::HostKey::Keypad8;
+  saved.host.keys[key(pc::Action::Handbrake)] = pc::HostKey::RightCtrl;
+  saved.host.keys[key(pc::Action::Screenshot)] = pc::HostKey::F9;
   // Brake, sound and fullscreen keep their usual keys.
 
   const auto folder = std::filesystem::path(::testing::TempDir()) / "qv_settings_round_trip";
@@ -100,11 +100,11 @@ TEST(Settings, MalformedLinesAreReportedByNumberAndTheRestIsRead) {
   EXPECT_EQ(options.host.scale, pc::ScaleMode::Sharp);
   EXPECT_EQ(options.host.volume, 7);
   EXPECT_TRUE(options.game.soundAtStart);
-  EXPECT_EQ(options.host.keys[key(pc::Action::SteerLeft)], SDL_SCANCODE_KP_4);
-  EXPECT_EQ(options.host.keys[key(pc::Action::SteerRight)], SDL_SCANCODE_D);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], SDL_SCANCODE_UNKNOWN);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_UNKNOWN);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], SDL_SCANCODE_F1);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerLeft)], pc::HostKey::Keypad4);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerRight)], pc::HostKey::D);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], pc::HostKey::None);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], pc::HostKey::None);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], pc::HostKey::F1);
   // A report says what was wrong.
   EXPECT_NE(reports[6].find("NoSuchKey"), std::string::npos) << reports[6];
   EXPECT_NE(reports[1].find("enormous"), std::string::npos) << reports[1];
@@ -112,45 +112,53 @@ TEST(Settings, MalformedLinesAreReportedByNumberAndTheRestIsRead) {
 
 TEST(Settings, AwkwardKeyNamesSurviveASave) {
   const struct {
-    const char* name;  // as SDL names the key; "" for no key
-    SDL_Scancode key;
+    const char* name;  // the key's name; "" for no key
+    pc::HostKey key;
   } cases[] = {
-      {";", SDL_SCANCODE_SEMICOLON},       {"#", SDL_SCANCODE_NONUSHASH},
-      {"=", SDL_SCANCODE_EQUALS},          {"[", SDL_SCANCODE_LEFTBRACKET},
-      {"]", SDL_SCANCODE_RIGHTBRACKET},    {"\\", SDL_SCANCODE_BACKSLASH},
-      {"'", SDL_SCANCODE_APOSTROPHE},      {"Keypad 8", SDL_SCANCODE_KP_8},
-      {"Left Shift", SDL_SCANCODE_LSHIFT}, {"Keypad :", SDL_SCANCODE_KP_COLON},
-      {"", SDL_SCANCODE_UNKNOWN},
+      {";", pc::HostKey::Semicolon},
+      {"#", pc::HostKey::NonUsHash},
+      {"=", pc::HostKey::Equals},
+      {"[", pc::HostKey::LeftBracket},
+      {"]", pc::HostKey::RightBracket},
+      {"\\", pc::HostKey::Backslash},
+      {"'", pc::HostKey::Apostrophe},
+      {"Keypad 8", pc::HostKey::Keypad8},
+      {"Left Shift", pc::HostKey::LeftShift},
+      {"Keypad :", pc::HostKey::KeypadColon},
+      {"", pc::HostKey::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(std::string(SDL_GetScancodeName(c.key)), c.name);
+    ASSERT_EQ(std::string(pc::hostKeyName(c.key)), c.name);
     Options saved;
     saved.host.keys[key(pc::Action::Brake)] = c.key;
     Options read;
-    read.host.keys[key(pc::Action::Brake)] = SDL_SCANCODE_B;
+    read.host.keys[key(pc::Action::Brake)] = pc::HostKey::B;
     const std::string text = formatSettings(saved);
     EXPECT_EQ(readSettings(text, read), std::vector<std::string>{}) << text;
     EXPECT_EQ(read.host.keys[key(pc::Action::Brake)], c.key) << text;
   }
-  // Every key SDL names, each bound in turn, apart from Escape, the other car
-  // actions' usual keys (each their action's only one) and the one name SDL
-  // gives twice (its second Return).
-  for (int code = 1; code < SDL_NUM_SCANCODES; ++code) {
-    const auto k = static_cast<SDL_Scancode>(code);
-    const SDL_Scancode refused[] = {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,
-                                    SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE,
-                                    SDL_SCANCODE_S};
-    if (*SDL_GetScancodeName(k) == '\0' || SDL_GetScancodeFromName(SDL_GetScancodeName(k)) != k ||
+  // Every named key, each bound in turn, apart from Escape, the other car
+  // actions' usual keys (each their action's only one) and the second Return,
+  // whose name (SDL's) is the first one's.
+  int named = 0;
+  for (int code = 1; code <= 0xFFFF; ++code) {
+    const auto k = static_cast<pc::HostKey>(code);
+    const pc::HostKey refused[] = {pc::HostKey::Escape, pc::HostKey::Left, pc::HostKey::Right,
+                                   pc::HostKey::Up,     pc::HostKey::Down, pc::HostKey::Space,
+                                   pc::HostKey::S};
+    if (pc::hostKeyName(k).empty() || pc::hostKeyNamed(pc::hostKeyName(k)) != k ||
         std::find(std::begin(refused), std::end(refused), k) != std::end(refused)) {
       continue;
     }
+    ++named;
     Options saved;
     saved.host.keys[key(pc::Action::Screenshot)] = k;
     Options read;
-    EXPECT_TRUE(readSettings(formatSettings(saved), read).empty()) << SDL_GetScancodeName(k);
-    EXPECT_EQ(read.host.keys[key(pc::Action::Screenshot)], k) << SDL_GetScancodeName(k);
+    EXPECT_TRUE(readSettings(formatSettings(saved), read).empty()) << pc::hostKeyName(k);
+    EXPECT_EQ(read.host.keys[key(pc::Action::Screenshot)], k) << pc::hostKeyName(k);
   }
+  EXPECT_GT(named, 200);
 }
 
 TEST(Settings, KeysThatCannotBeBoundAreSaidByTheirLine) {
@@ -176,7 +184,7 @@ TEST(Settings, KeysThatCannotBeBoundAreSaidByTheirLine) {
     EXPECT_EQ(reports[0].rfind("line " + std::to_string(c.line) + ": [keys] ", 0), 0u)
         << reports[0];
     EXPECT_NE(reports[0].find(c.said), std::string::npos) << reports[0];
-    EXPECT_EQ(options.host.keys[key(c.action)], SDL_SCANCODE_UNKNOWN);
+    EXPECT_EQ(options.host.keys[key(c.action)], pc::HostKey::None);
   }
   {
     // Refusing brake = Up gives brake back its usual Down, which sound holds.
@@ -194,9 +202,9 @@ TEST(Settings, KeysThatCannotBeBoundAreSaidByTheirLine) {
                            "handbrake = B\nscreenshot = F12\n",
                            options)
                   .empty());
-  EXPECT_EQ(options.host.keys[key(pc::Action::Accelerate)], SDL_SCANCODE_DOWN);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], SDL_SCANCODE_UP);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], SDL_SCANCODE_SPACE);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Accelerate)], pc::HostKey::Down);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], pc::HostKey::Up);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], pc::HostKey::Space);
 }
 
 TEST(Settings, ReportsOfAFileNameIt) {
@@ -241,7 +249,7 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
   EXPECT_FALSE(options.game.soundAtStart);
   // What the command line does not name keeps the file's value.
   EXPECT_EQ(options.host.volume, 10);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_B);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], pc::HostKey::B);
   ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--fullscreen", "--volume", "80"}, options)
                    .has_value());
   EXPECT_TRUE(options.host.fullscreen);
