@@ -1,6 +1,7 @@
 #include "editor/editor_core.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qv::editor {
 
@@ -35,6 +36,21 @@ Label rotationLabel(int rotation) {
 
 Cell mapCellAt(int x, int y) {
   return {clampCell(cellOf(x), kMapCells), clampCell(cellOf(y), kMapCells)};
+}
+
+std::vector<Cell> cellsBetween(Cell from, Cell to) {
+  std::vector<Cell> cells;
+  const int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+  const int sx = from.x < to.x ? 1 : -1, sy = from.y < to.y ? 1 : -1;
+  int error = dx - dy;
+  Cell at = from;
+  while (!(at == to)) {
+    const int twice = 2 * error;
+    if (twice > -dy) error -= dy, at.x += sx;
+    if (twice < dx) error += dx, at.y += sy;
+    cells.push_back(at);
+  }
+  return cells;
 }
 
 EditorCore::EditorCore()

@@ -2,7 +2,6 @@
 // reader, so that every report can name its line.
 #include "game/settings.h"
 
-#include <SDL.h>
 #include <ini.h>
 
 #include <algorithm>
@@ -121,10 +120,10 @@ int handleSetting(void* user, const char* sectionText, const char* nameText,
       report(r, "no such setting: " + setting);
       return 1;
     }
-    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    pc::HostKey code = pc::HostKey::None;
     if (!value.empty()) {
-      code = SDL_GetScancodeFromName(valueText);
-      if (code == SDL_SCANCODE_UNKNOWN) {
+      code = pc::hostKeyNamed(value);
+      if (code == pc::HostKey::None) {
         report(r, setting + ": no key is called \"" + std::string(value) + "\"");
         return 1;
       }
@@ -222,7 +221,7 @@ std::string formatSettings(const Options& options) {
       "# SDL key names (Left, Up, Space, A, Keypad 8, ...); left out or empty:\n"
       "# the usual key (arrows, Space, S, F12, Alt+Enter)\n";
   for (std::size_t i = 0; i < pc::kActionCount; ++i) {
-    const std::string_view name = SDL_GetScancodeName(host.keys[i]);
+    const std::string_view name = pc::hostKeyName(host.keys[i]);
     out += pc::kActionNames[i];
     out += " =";
     if (!name.empty()) {

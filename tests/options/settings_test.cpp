@@ -25,11 +25,11 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   saved.host.volume = 35;
   saved.game.soundAtStart = false;
   saved.ghost = true;
-  saved.host.keys[key(pc::Action::SteerLeft)] = SDL_SCANCODE_A;
-  saved.host.keys[key(pc::Action::SteerRight)] = SDL_SCANCODE_D;
-  saved.host.keys[key(pc::Action::Accelerate)] = SDL_SCANCODE_KP_8;
-  saved.host.keys[key(pc::Action::Handbrake)] = SDL_SCANCODE_RCTRL;
-  saved.host.keys[key(pc::Action::Screenshot)] = SDL_SCANCODE_F9;
+  saved.host.keys[key(pc::Action::SteerLeft)] = pc::HostKey::A;
+  saved.host.keys[key(pc::Action::SteerRight)] = pc::HostKey::D;
+  saved.host.keys[key(pc::Action::Accelerate)] = pc::HostKey::Keypad8;
+  saved.host.keys[key(pc::Action::Handbrake)] = pc::HostKey::RightCtrl;
+  saved.host.keys[key(pc::Action::Screenshot)] = pc::HostKey::F9;
   // Brake, sound and fullscreen keep their usual keys.
 
   const auto folder = std::filesystem::path(::testing::TempDir()) / "qv_settings_round_trip";
@@ -96,11 +96,11 @@ TEST(Settings, MalformedLinesAreReportedByNumberAndTheRestIsRead) {
   EXPECT_EQ(options.host.scale, pc::ScaleMode::Sharp);
   EXPECT_EQ(options.host.volume, 7);
   EXPECT_TRUE(options.game.soundAtStart);
-  EXPECT_EQ(options.host.keys[key(pc::Action::SteerLeft)], SDL_SCANCODE_KP_4);
-  EXPECT_EQ(options.host.keys[key(pc::Action::SteerRight)], SDL_SCANCODE_D);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], SDL_SCANCODE_UNKNOWN);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_UNKNOWN);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], SDL_SCANCODE_F1);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerLeft)], pc::HostKey::Keypad4);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerRight)], pc::HostKey::D);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], pc::HostKey::None);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], pc::HostKey::None);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], pc::HostKey::F1);
   // A report says what was wrong.
   EXPECT_NE(reports[6].find("NoSuchKey"), std::string::npos) << reports[6];
   EXPECT_NE(reports[1].find("enormous"), std::string::npos) << reports[1];
@@ -148,7 +148,7 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
   EXPECT_FALSE(options.game.soundAtStart);
   // What the command line does not name keeps the file's value.
   EXPECT_EQ(options.host.volume, 10);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_B);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], pc::HostKey::B);
   ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--fullscreen", "--volume", "80"}, options)
                    .has_value());
   EXPECT_TRUE(options.host.fullscreen);
