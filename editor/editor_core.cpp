@@ -7,9 +7,9 @@ namespace qv::editor {
 
 namespace {
 
-constexpr int kSheetWidth = 30;
-constexpr int kSheetHeight = 100;
-constexpr int kBandHeight = 25;
+using rules::kSheetHeight;
+using rules::kSheetWidth;
+constexpr int kBandHeight = rules::kSheetBandHeight;
 constexpr std::array<const char*, 5> kRotationNames = {"", "0°", "90°", "180°", "270°"};
 
 // A pixel position inside a control to the cell under it: divided by the
@@ -98,7 +98,7 @@ std::string EditorCore::start(const Bitmap& sheet) {
   selection1X_ = selection1Y_ = 1;
   selection2X_ = selection2Y_ = kMapCells;
   currentRotation_ = 1;
-  for (int r = 1; r <= 4; ++r) {
+  for (int r = 1; r <= rules::kRotations; ++r) {
     for (int w = 1; w <= kPaletteRows; ++w) {
       for (int c = 1; c <= kPaletteColumns; ++c) {
         for (int px = 1; px <= kTilePixels; ++px) {
@@ -126,7 +126,7 @@ std::string EditorCore::start(const Bitmap& sheet) {
 
 void EditorCore::drawCell(Target target, int x, int y, int kind, int rotation) {
   Bitmap& picture = target == Target::Map ? mapPicture_ : palettePicture_;
-  const bool known = kind >= 1 && kind <= 30 && rotation >= 1 && rotation <= 4;
+  const bool known = rules::isTileKind(kind) && rules::isRotation(rotation);
   for (int px = 1; px <= kTilePixels; ++px) {
     for (int py = 1; py <= kTilePixels; ++py) {
       // No tile exists for such a cell: a checker shows it plainly.
@@ -181,7 +181,7 @@ void EditorCore::removePaletteMark() {
 }
 
 void EditorCore::setCaption() {
-  caption_ = std::string(kCaptionPrefix) + currentFileName_;
+  caption_ = std::string(kCaptionPrefix.data()) + currentFileName_;
 }
 
 void EditorCore::setCursorLabels() {

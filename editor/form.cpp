@@ -166,7 +166,7 @@ void TForm1::buildControls() {
 
   auto* palettePicture = new PictureLabel(client);
   palettePicture->setObjectName("Image2");
-  palettePicture->setGeometry(336, 8, 30, 100);
+  palettePicture->setGeometry(336, 8, rules::kSheetWidth, rules::kSheetHeight);
   palettePicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   palettePicture->onPress = [this](MouseButton button, int x, int y, Qt::KeyboardModifiers) {
     Image2MouseDown(button, viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));

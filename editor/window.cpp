@@ -282,7 +282,7 @@ void TForm1::Ende1Click() {
 }
 
 void TForm1::Info1Click() {
-  messageBox_(QMessageBox::Information, kProgramTitle, kInfoText);
+  messageBox_(QMessageBox::Information, kProgramTitle, kInfoText.data());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

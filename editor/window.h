@@ -38,7 +38,7 @@ class QScrollArea;
 namespace qv::editor {
 
 inline constexpr const char* kProgramTitle = "trackedit";
-inline constexpr const char* kInfoText = "Quarvel 2002 - Editor 0.6a\n(C) 2002 Zorvath";
+inline constexpr auto kInfoText = rules::joinTexts(rules::kEditorTitle, "\n(C) 2002 Zorvath");
 
 // Shows a message box with an OK button.
 using MessageBoxFunction =
