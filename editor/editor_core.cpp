@@ -180,6 +180,11 @@ void EditorCore::removePaletteMark() {
                       kTilePixels * (paletteCursorY_ - 1) + 1, markColour_);
 }
 
+void EditorCore::setFileName(std::string name) {
+  currentFileName_ = std::move(name);
+  setCaption();
+}
+
 void EditorCore::setCaption() {
   caption_ = std::string(kCaptionPrefix.data()) + currentFileName_;
 }

@@ -207,6 +207,9 @@ class EditorCore {
   void setStartField(std::size_t index, std::string text) { startFields_[index] = std::move(text); }
   void setStartFields(StartFields fields) { startFields_ = std::move(fields); }
   const std::string& fileName() const { return currentFileName_; }
+  // Gives the level its file name back (undo, the last session): the caption
+  // follows.
+  void setFileName(std::string name);
   const std::string& caption() const { return caption_; }
   const Bitmap& mapPicture() const { return mapPicture_; }
   const Bitmap& palettePicture() const { return palettePicture_; }

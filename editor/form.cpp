@@ -158,7 +158,7 @@ void TForm1::buildControls() {
   };
   map->onRelease = [this] {
     if (!strokeBefore_) return;
-    const LevelState before = *strokeBefore_;
+    const StepState before{*strokeBefore_, std::nullopt};
     strokeBefore_.reset();
     pushStep(before, kPaint);
   };
@@ -186,6 +186,7 @@ void TForm1::buildControls() {
       core_.setStartField(i, text.toStdString());
       check_.reset();
       if (view_.overlay) showMap();
+      levelChanged();
     });
     edits_[i] = edit;
   }
@@ -249,7 +250,7 @@ void TForm1::buildEditorMenus() {
   restoreAction_ = fileItem("restoreSession", QStringLiteral("Letzte Sitzung wiederherstellen"));
   connect(restoreAction_, &QAction::triggered, this, [this] { restoreLastSession(); });
   connect(Datei1, &QMenu::aboutToShow, this,
-          [this] { restoreAction_->setEnabled(QFileInfo::exists(recoveryFilePath())); });
+          [this] { restoreAction_->setEnabled(recoveryOffered()); });
   Datei1->insertSeparator(separator);
   QAction* drive = fileItem("testDrive", QStringLiteral("Probefahrt"));
   drive->setShortcut(Qt::Key_F5);

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
 #include "editor/window.h"
 
@@ -10,16 +9,16 @@ namespace qv::editor {
 
 namespace {
 
-QSettings settings() {
-  return QSettings(QStringLiteral("quarvel2002"), QStringLiteral("trackedit"));
-}
-
 const QString kRecentKey = QStringLiteral("recentFiles");
 
 }  // namespace
 
+QSettings editorSettings() {
+  return QSettings(QStringLiteral("quarvel2002"), QStringLiteral("trackedit"));
+}
+
 QStringList readRecentFiles() {
-  return settings().value(kRecentKey).toStringList().mid(0, kRecentFileCount);
+  return editorSettings().value(kRecentKey).toStringList().mid(0, kRecentFileCount);
 }
 
 void rememberRecentFile(const QString& path) {
@@ -28,7 +27,7 @@ void rememberRecentFile(const QString& path) {
   files.removeAll(absolute);
   files.prepend(absolute);
   while (files.size() > kRecentFileCount) files.removeLast();
-  settings().setValue(kRecentKey, files);
+  editorSettings().setValue(kRecentKey, files);
 }
 
 void TForm1::rememberFile(const QString& path) {

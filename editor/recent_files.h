@@ -2,12 +2,16 @@
 // settings, newest first.
 #pragma once
 
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
 namespace qv::editor {
 
 inline constexpr int kRecentFileCount = 8;
+
+// The editor's settings: the recent files and the time of the last save.
+QSettings editorSettings();
 
 // The list as kept, at most kRecentFileCount names.
 QStringList readRecentFiles();

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
 
   qv::editor::TForm1 form;
   qv::editor::Form1 = &form;
+  qv::editor::saveRecoveryOnTerminationSignals(form);
   form.show();
   if (!files.isEmpty()) form.openFile(files.first());
   const int result = QApplication::exec();

@@ -31,6 +31,9 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
     };
   }
   setObjectName("Form1");
+  autosave_.setSingleShot(true);
+  autosave_.setInterval(kAutosaveDelayMs);
+  connect(&autosave_, &QTimer::timeout, this, [this] { saveRecovery(); });
   buildControls();
   buildMenu();
   buildDialogs();
@@ -48,6 +51,7 @@ void TForm1::FormCreate() {
   std::string error = loadTileSheet(kSheetFileName, sheet);
   if (error.empty()) error = core_.start(sheet);
   markSaved();
+  savedName_.clear();  // the fresh level has no file yet
   showCore();
   if (!error.empty()) showError(error);
 }
@@ -216,6 +220,11 @@ void TForm1::N2Click() {
     showError(error);
   } else if (path) {
     markSaved();
+    // The level is safe in its file: a recovery from before would only mislead.
+    autosave_.stop();
+    removeRecovery();
+    wroteRecovery_ = false;
+    noteLevelSaved();
     rememberFile(lastSaveName_);
   }
 }
