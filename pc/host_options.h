@@ -48,7 +48,9 @@ struct HostOptions {
   // The key bound to each action; HostKey::None keeps the action's
   // usual key (arrows, Space, S, F12, Alt+Enter). A bound key gives the game
   // its action's usual key (its set-1 codes, and what it types: "S" for
-  // Sound); the usual key of an action bound elsewhere is an ordinary key.
+  // Sound); the action's usual key keeps doing it too, unless another
+  // action is bound to it. The settings reader refuses Escape and a key bound
+  // twice.
   std::array<HostKey, kActionCount> keys{};
 };
 

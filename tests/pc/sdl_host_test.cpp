@@ -373,12 +373,16 @@ TEST_F(SdlHostTest, BoundKeysStandForTheirActionsKeys) {
     EXPECT_EQ(drainPort(), (std::vector<int>{c.make, c.make + 128})) << c.make;
     EXPECT_EQ(drainKeys(), c.typed) << c.make;
   }
-  // A key no action took is the game's as before, its text included.
+  // A key no action took is the game's as before, its text included; so are
+  // the bound actions' usual keys, which keep their work beside the bound
+  // ones (Up accelerates, a typed S switches the sound).
   pushKey(SDL_SCANCODE_UP, true);
   pushKey(SDL_SCANCODE_Q, true);
   pushText("q");
-  EXPECT_EQ(drainPort(), (std::vector<int>{72, 16}));
-  EXPECT_EQ(drainKeys(), std::string("\0\x48q", 3));
+  pushKey(SDL_SCANCODE_S, true);
+  pushText("S");
+  EXPECT_EQ(drainPort(), (std::vector<int>{72, 16, 31}));
+  EXPECT_EQ(drainKeys(), std::string("\0\x48qS", 4));
 }
 
 TEST_F(SdlHostTest, BoundScreenshotAndFullscreenKeys) {
