@@ -122,7 +122,12 @@ int main(int argc, char** argv) {
 
   try {
     qv::kit::Kit kit;
-    qv::pc::SdlHost host(options.host);
+    qv::pc::HostOptions hostOptions = options.host;
+    if (hostOptions.shotFolder.empty()) hostOptions.shotFolder = options.shotFolderDefault;
+    if (!hostOptions.shotFolder.empty()) {
+      hostOptions.shotFolder = shotFolderFor(hostOptions.shotFolder);
+    }
+    qv::pc::SdlHost host(hostOptions);
     const auto race = std::make_unique<Race>();
     if (!options.play.empty()) return playReplay(kit, host, *race, replay, options.game);
     return runRecordedGame(kit, host, *race, options.game, storeFolder(), versionLine(),

@@ -103,6 +103,31 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   bool ghost = false;
   auto* ghostOpt =
       app.add_flag("--ghost", ghost, "Race against the ghost of the best lap kept on the track");
+  std::string shotFolder;
+  std::string shotFolderDefault;
+  const auto fitsSettings = [](const std::string& folder) {
+    return folderFitsSettings(folder) ? std::string()
+                                      : "a folder without control characters or \" ;\"";
+  };
+  auto* shotFolderOpt =
+      app.add_option("--screenshot-folder", shotFolder,
+                     "Where F12 saves the screen (made if need be); pictures: your pictures "
+                     "folder; without it: the current folder")
+          ->option_text("DIR")
+          ->check(fitsSettings);
+  auto* shotFolderDefaultOpt =
+      app.add_option("--screenshot-folder-default", shotFolderDefault,
+                     "The screenshot folder when neither the settings nor --screenshot-folder "
+                     "name one (the desktop entry's: pictures)")
+          ->option_text("DIR")
+          ->check(fitsSettings);
+  std::string shotFormat;
+  const std::vector<std::string> shotFormats(pc::kShotFormatNames.begin(),
+                                             pc::kShotFormatNames.end());
+  auto* shotFormatOpt = app.add_option("--screenshot-format", shotFormat,
+                                       "bmp: the 8-bit BMP of 2002 (the usual); png: a PNG picture")
+                            ->option_text("bmp|png")
+                            ->check(CLI::IsMember(shotFormats));
   app.add_flag("--save-settings", options.saveSettings,
                "Write the settings in effect to the settings file, then play");
 
@@ -148,6 +173,12 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
     options.host.scale = static_cast<pc::ScaleMode>(found - scales.begin());
   }
   if (noSoundOpt->count() > 0) options.game.soundAtStart = false;
+  if (shotFolderOpt->count() > 0) options.host.shotFolder = shotFolder;
+  if (shotFolderDefaultOpt->count() > 0) options.shotFolderDefault = shotFolderDefault;
+  if (shotFormatOpt->count() > 0) {
+    const auto found = std::find(shotFormats.begin(), shotFormats.end(), shotFormat);
+    options.host.shotFormat = static_cast<pc::ShotFormat>(found - shotFormats.begin());
+  }
   if (volumeOpt->count() > 0) options.host.volume = volume;
   return std::nullopt;
 }

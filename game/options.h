@@ -35,6 +35,9 @@ struct Options {
   bool ghost = false;
   // --track NAME: race the shipped track dat/tracks/NAME.lvl of the data folder.
   std::string track;
+  // --screenshot-folder-default DIR: the screenshot folder when neither the
+  // settings nor --screenshot-folder name one (the desktop entry's: pictures).
+  std::filesystem::path shotFolderDefault;
 };
 
 // When the command line ends the program at once: the status and the text for
