@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@
 #include <random>
 #include <sstream>
 
+#include "editor/surroundings.h"
 #include "tests/child_process.h"
 
 namespace qv::editor {
@@ -1196,22 +1198,43 @@ TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {
   process.start(program, {"--version"});
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_EQ(process.readAllStandardOutput(), "0.6a\n");
+  const QByteArray version = process.readAllStandardOutput();
+  EXPECT_TRUE(version.startsWith("trackedit 0.6a (edition ")) << version.toStdString();
+  EXPECT_TRUE(version.endsWith(")\n")) << version.toStdString();
   process.start(program, {"--help"});
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitCode(), 0);
   EXPECT_TRUE(process.readAllStandardOutput().contains("[FILE]"));
-  // Without any display to open they answer all the same.
+  // Without any display to open they answer all the same, and a bad command
+  // line ends with status 2 and one line, before any window.
   QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
   noDisplay.insert("QT_QPA_PLATFORM", "xcb");
   noDisplay.remove("DISPLAY");
   noDisplay.remove("WAYLAND_DISPLAY");
-  process.setProcessEnvironment(noDisplay);
-  for (const char* option : {"--version", "--help"}) {
-    process.start(program, {option});
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 0) << option;
-    EXPECT_FALSE(process.readAllStandardOutput().isEmpty()) << option;
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "offscreen" : "no display");
+    process.setProcessEnvironment(display ? QProcessEnvironment::systemEnvironment() : noDisplay);
+    for (const char* option : {"--version", "--help"}) {
+      process.start(program, {option});
+      ASSERT_TRUE(process.waitForFinished(10000));
+      EXPECT_EQ(process.exitCode(), 0) << option;
+      EXPECT_FALSE(process.readAllStandardOutput().isEmpty()) << option;
+    }
+    const std::pair<QStringList, QByteArray> bad[] = {
+        {{"--bogus"}, "trackedit: Unknown option 'bogus' (try --help)\n"},
+        {{"-x", "a.lvl"}, "trackedit: Unknown option 'x' (try --help)\n"},
+        {{"--bo\x1b[2Jgus"}, "trackedit: Unknown option 'bo?[2Jgus' (try --help)\n"},
+        {{"a.lvl", "b.lvl"}, "trackedit: one FILE at most (try --help)\n"},
+        {{"-platform"}, "trackedit: Missing value after '-platform' (try --help)\n"},
+    };
+    for (const auto& [arguments, line] : bad) {
+      process.start(program, arguments);
+      ASSERT_TRUE(process.waitForFinished(10000));
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(process.exitCode(), 2) << arguments.join(' ').toStdString();
+      EXPECT_EQ(process.readAllStandardError(), line);
+      EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    }
   }
 }
 
@@ -1372,6 +1395,121 @@ TEST(WindowHelpers, TheTileSheetMustBeABitmap) {
   const QColor c = sheetColour(3, 17, 2, 5);
   EXPECT_EQ(sheet.at(5 * 4 + 1, 50 + 10 + 4),
             static_cast<std::uint32_t>(c.red() | c.green() << 8 | c.blue() << 16));
+}
+
+TEST(WindowHelpers, TheDataFolderIsTheCurrentOneOrTheInstallations) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString current = dir.filePath("current"), bin = dir.filePath("prefix/bin");
+  const QString installed = installedDataFolder(bin);
+  EXPECT_EQ(installed, QDir::cleanPath(dir.filePath("prefix/share/quarvel2002")));
+  for (const QString& folder : {current, bin, installed}) ASSERT_TRUE(QDir().mkpath(folder));
+  auto sheetIn = [](const QString& folder, bool there) {
+    const QString file = QDir(folder).filePath("select.bmp");
+    if (there) return makeSheet().save(file, "BMP");
+    return !QFile::exists(file) || QFile::remove(file);
+  };
+  struct Case {
+    bool inCurrent, inInstalled, inProgram;
+    QString found;
+  };
+  const Case cases[] = {
+      {true, true, true, current},     // the 2002 way: the folder it starts in
+      {false, true, true, installed},  // an installation started anywhere
+      {false, false, true, bin},       // a build: beside the program
+      {false, false, false, bin},      // nowhere: the program's folder is named
+      {true, false, false, current},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sheetIn(current, c.inCurrent));
+    ASSERT_TRUE(sheetIn(installed, c.inInstalled));
+    ASSERT_TRUE(sheetIn(bin, c.inProgram));
+    EXPECT_EQ(findDataFolder(current, bin), c.found) << c.inCurrent << c.inInstalled << c.inProgram;
+  }
+  // A folder named select.bmp is no sheet.
+  ASSERT_TRUE(sheetIn(current, false));
+  ASSERT_TRUE(QDir().mkpath(QDir(current).filePath("select.bmp")));
+  EXPECT_EQ(findDataFolder(current, bin), bin);
+}
+
+TEST(WindowHelpers, TheSelectionFrameLiesRoundItsCells) {
+  struct Case {
+    Cell first, last;
+    int zoom;
+    QRect frame;
+  };
+  const Case cases[] = {
+      {{1, 1}, {64, 64}, 1, {0, 0, 320, 320}},
+      {{3, 4}, {5, 6}, 1, {10, 15, 15, 15}},
+      {{3, 4}, {5, 6}, 4, {40, 60, 60, 60}},
+      {{7, 7}, {7, 7}, 2, {60, 60, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(selectionFrame(c.first, c.last, c.zoom), c.frame) << c.first.x << " at " << c.zoom;
+  }
+  // Drawn on the frame's own pixels, dark and light, and nowhere else.
+  QImage view(100, 100, QImage::Format_RGB32);
+  view.fill(QColor(0, 128, 0));
+  {
+    QPainter painter(&view);
+    drawSelectionFrame(painter, {3, 4}, {5, 6}, 2);
+  }
+  const QRect frame(20, 30, 30, 30);
+  QSet<QRgb> colours;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const bool onFrame = frame.contains(x, y) && !frame.adjusted(1, 1, -1, -1).contains(x, y);
+      if (onFrame) {
+        colours.insert(view.pixel(x, y));
+      } else {
+        ASSERT_EQ(view.pixelColor(x, y), QColor(0, 128, 0)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_TRUE(colours.contains(qRgb(0, 0, 0)));
+  EXPECT_TRUE(colours.contains(qRgb(255, 255, 255)));
+}
+
+TEST(WindowHelpers, TheGroundTintMarksWallsAndRoughGroundOnly) {
+  QImage map(320, 320, QImage::Format_RGB32);
+  map.fill(QColor(90, 90, 90));
+  MapViewOptions options;
+  options.ground = true;
+  for (auto& column : options.kinds) column.fill(2);  // road
+  options.kinds[3][4] = 5;                            // a wall
+  options.kinds[10][2] = 1;                           // rough ground
+  options.kinds[20][20] = 4;                          // water
+  options.kinds[21][20] = 7;                          // loose ground
+  for (const int zoom : {1, 3}) {
+    options.zoom = zoom;
+    const QImage view = mapView(map, options);
+    const int size = 5 * zoom;
+    auto colourOf = [&](int x, int y) {
+      return view.pixelColor((x - 1) * size + 2, (y - 1) * size + 2);
+    };
+    const QColor plain(90, 90, 90);
+    const QColor wall = colourOf(3, 4), rough = colourOf(10, 2);
+    EXPECT_NE(wall, plain) << zoom;
+    EXPECT_NE(rough, plain) << zoom;
+    EXPECT_NE(wall, rough) << zoom;
+    EXPECT_GT(wall.red(), wall.green()) << zoom;  // walls tinted red
+    for (const Cell cell : {Cell{20, 20}, Cell{21, 20}, Cell{1, 1}, Cell{64, 64}})
+      EXPECT_EQ(colourOf(cell.x, cell.y), plain) << cell.x << "," << cell.y;
+  }
+}
+
+TEST(WindowHelpers, TheGridOnlyShadesTheCellEdges) {
+  QImage map(320, 320, QImage::Format_RGB32);
+  map.fill(QColor(200, 200, 200));
+  MapViewOptions options;
+  options.grid = true;
+  const QImage view = mapView(map, options);
+  // A line on every fifth pixel, lighter than a third of the colour; the
+  // cells' insides untouched.
+  const QColor line = view.pixelColor(5, 2), inside = view.pixelColor(7, 7);
+  EXPECT_EQ(inside, QColor(200, 200, 200));
+  EXPECT_LT(line.red(), 200);
+  EXPECT_GT(line.red(), 200 * 2 / 3);
 }
 
 }  // namespace
