@@ -1,6 +1,7 @@
 #include "editor/editor_core.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "game/ground.h"
 
@@ -58,6 +59,21 @@ std::string tileLegend(int kind) {
       "Wand – hält das Auto auf",
   };
   return "Kachel " + std::to_string(kind) + ": " + kGroundTexts[static_cast<int>(groundOf(kind))];
+}
+
+std::vector<Cell> cellsBetween(Cell from, Cell to) {
+  std::vector<Cell> cells;
+  const int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+  const int sx = from.x < to.x ? 1 : -1, sy = from.y < to.y ? 1 : -1;
+  int error = dx - dy;
+  Cell at = from;
+  while (!(at == to)) {
+    const int twice = 2 * error;
+    if (twice > -dy) error -= dy, at.x += sx;
+    if (twice < dx) error += dx, at.y += sy;
+    cells.push_back(at);
+  }
+  return cells;
 }
 
 EditorCore::EditorCore()

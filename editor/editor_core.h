@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/keys.h"
 #include "editor/level_file.h"
 #include "editor/track_check.h"
 
@@ -71,6 +72,10 @@ struct Clip {
   bool empty() const { return width == 0 || height == 0; }
 };
 
+// The cells a paint stroke passes from one cell to the next, in order: a line
+// without gaps, one cell a step, the first cell left out and the last taken.
+std::vector<Cell> cellsBetween(Cell from, Cell to);
+
 // The window's texts the core keeps, in the order of the form's labels.
 enum class Label {
   CursorX,
@@ -119,18 +124,6 @@ inline constexpr const char* kSheetFileName = "select.bmp";
 // Start-up failures, shown by the window with a full stop after them.
 inline constexpr const char* kCannotOpenSheet = "Cannot open file select.bmp";
 inline constexpr const char* kSheetNotValid = "Bitmap image is not valid";
-
-// Virtual key codes the keyboard commands react to.
-namespace key {
-inline constexpr int kEnter = 13;
-inline constexpr int kShift = 16;
-inline constexpr int kLeft = 37;
-inline constexpr int kUp = 38;
-inline constexpr int kRight = 39;
-inline constexpr int kDown = 40;
-inline constexpr int kDigit1 = 49;
-inline constexpr int kDigit4 = 52;
-}  // namespace key
 
 // Tile colours [rotation 1..4][kind 1..30][px 1..5][py 1..5]; index 0 unused.
 using TileTable = std::array<std::array<std::array<std::array<std::uint32_t, 6>, 6>, 31>, 5>;

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -27,23 +26,7 @@ QPointF centreOf(Cell cell, int size) {
   return {(cell.x - 0.5) * size, (cell.y - 0.5) * size};
 }
 
-std::int32_t number(const std::string& text) {
-  std::int32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 }  // namespace
-
-CarStart carStart(const StartFields& fields) {
-  StartFields ruled = fields;
-  applyStartFieldRule(ruled);
-  CarStart start;
-  for (std::size_t i = 0; i < start.values.size(); ++i) start.values[i] = number(ruled[i]);
-  start.cell = carStartCell(start.values);
-  start.heading = start.values[2];
-  return start;
-}
 
 int viewToPicture(int pixel, int zoom) {
   return pixel >= 0 ? pixel / zoom : -((-pixel + zoom - 1) / zoom);

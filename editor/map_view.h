@@ -30,16 +30,6 @@ struct MapViewOptions {
   std::vector<Cell> route;  // cells in driving order; empty for none
 };
 
-// The car's start cell and heading as the game takes them from the start
-// fields: the fields as they would be saved, the column and row brought into
-// the view's range, plus the car's offset within the view.
-struct CarStart {
-  Cell cell;
-  int heading = 0;
-  std::array<std::int32_t, 3> values{};  // the three start values
-};
-CarStart carStart(const StartFields& fields);
-
 // The map picture at the zoom, nearest neighbour, with what the options ask
 // for drawn over it. At 1x with nothing asked for it is the picture itself.
 QImage mapView(const QImage& map, const MapViewOptions& options);

@@ -6,6 +6,7 @@
 #include "editor/track_check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <queue>
@@ -45,11 +46,27 @@ int stageAt(int s, int x, int y) {
   return s < kStages - 1 && kCheckpointAreas[s % kCheckpointCount].contains(x, y) ? s + 1 : s;
 }
 
+std::int32_t number(const std::string& text) {
+  std::int32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
 }  // namespace
 
 Cell carStartCell(const std::array<std::int32_t, 3>& start) {
   return {std::clamp(start[0], 1, static_cast<int>(game::kMaxViewCellX)) + kCarCellOffsetX,
           std::clamp(start[1], 1, static_cast<int>(game::kMaxViewCellY)) + kCarCellOffsetY};
+}
+
+CarStart carStart(const StartFields& fields) {
+  StartFields ruled = fields;
+  applyStartFieldRule(ruled);
+  CarStart start;
+  for (std::size_t i = 0; i < start.values.size(); ++i) start.values[i] = number(ruled[i]);
+  start.cell = carStartCell(start.values);
+  start.heading = start.values[2];
+  return start;
 }
 
 TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& start) {

@@ -38,6 +38,16 @@ struct TrackCheck {
 // and the car stands at its offset within the view.
 Cell carStartCell(const std::array<std::int32_t, 3>& start);
 
+// The car's start cell and heading as the game takes them from the start
+// fields: the fields as they would be saved, the column and row brought into
+// the view's range, plus the car's offset within the view.
+struct CarStart {
+  Cell cell;
+  int heading = 0;
+  std::array<std::int32_t, 3> values{};  // the three start values
+};
+CarStart carStart(const StartFields& fields);
+
 // Checks the map with the start values as the level file holds them (the
 // view's column and row, and the heading).
 TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& start);

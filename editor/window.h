@@ -1,10 +1,13 @@
-// The track editor's window on Qt Widgets: the controls laid out as the form,
-// each event handed to the editor core, and the core's pictures, texts and
-// caption shown after every command. The file dialogs and the message boxes
-// are replaceable so that the window can be driven without a user.
+// The track editor's window on Qt Widgets: each event handed to the editor
+// core, and the core's pictures, texts and caption shown after every command.
+// The window's parts live beside it: the form's controls (form.*), the undo
+// steps (undo_step.*), the level dialogs (file_dialogs.*), the test drive
+// (test_drive.*), the recent files (recent_files.*), the recovery file
+// (recovery.*) and the conversions to the core's terms (qt_convert.*). The
+// file dialogs and the message boxes are replaceable so that the window can
+// be driven without a user.
 #pragma once
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -19,7 +22,12 @@
 #include <optional>
 
 #include "editor/editor_core.h"
+#include "editor/file_dialogs.h"
 #include "editor/map_view.h"
+#include "editor/qt_convert.h"
+#include "editor/recent_files.h"
+#include "editor/recovery.h"
+#include "editor/test_drive.h"
 #include "editor/track_check.h"
 
 class QAction;
@@ -31,55 +39,10 @@ namespace qv::editor {
 
 inline constexpr const char* kProgramTitle = "trackedit";
 inline constexpr const char* kInfoText = "Quarvel 2002 - Editor 0.6a\n(C) 2002 Zorvath";
-inline constexpr const char* kDefaultSuffix = "lvl";
-inline constexpr const char* kGameProgram = "qvrl2002";
-inline constexpr int kRecentFileCount = 8;
-
-// The recovery file: $XDG_STATE_HOME/quarvel2002/recovery.lvl, or under
-// ~/.local/state when the variable is unset or not an absolute path.
-QString recoveryFilePath();
-
-// The game for a test drive: next to this program, else on PATH; "" if none.
-QString findGameProgram();
-
-// Runs one of the window's file dialogs; returns the chosen path, or nothing
-// when the user cancelled.
-class FileChooser {
- public:
-  virtual ~FileChooser() = default;
-  virtual std::optional<QString> choose(QFileDialog& dialog) = 0;
-};
-
-// The real thing: shows the dialog modally.
-class DialogFileChooser : public FileChooser {
- public:
-  std::optional<QString> choose(QFileDialog& dialog) override;
-};
 
 // Shows a message box with an OK button.
 using MessageBoxFunction =
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
-
-// A file name without an extension gets ".<suffix>"; any other is kept.
-QString withDefaultSuffix(const QString& path, const QString& suffix = kDefaultSuffix);
-
-// The Qt name filters for a filter of "name|patterns|name|patterns" pairs;
-// "*.*" stands for every file.
-QStringList qtNameFilters(const QString& windowsFilter);
-
-// The window system's virtual key code for a Qt key event, 0 for a key that
-// has none. `x11Keycode` is the event's X keycode where the platform gives
-// one (0 otherwise): a key of the main keyboard's digit row is its digit
-// whatever the Shift state or the layout puts on it, as with virtual keys.
-int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 x11Keycode = 0);
-
-// Converts between Qt's pictures and the core's 0x00BBGGRR bitmaps.
-Bitmap toBitmap(const QImage& image);
-QImage toImage(const Bitmap& bitmap, int height);
-
-// Loads the tile sheet at `path` as a BMP picture. Returns "" and fills
-// `sheet`, or the start-up failure's message.
-std::string loadTileSheet(const QString& path, Bitmap& sheet);
 
 class TForm1 : public QMainWindow {
  public:

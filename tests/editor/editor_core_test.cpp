@@ -470,6 +470,26 @@ TEST_F(EditorCoreTest, PaintingPlacesTheTileAndLeavesTheCursors) {
   }
 }
 
+TEST(EditorCoreStroke, AStrokePassesEveryCellBetweenWithoutGaps) {
+  struct Case {
+    Cell from, to;
+    std::vector<Cell> cells;
+  };
+  const Case cases[] = {
+      {{5, 5}, {5, 5}, {}},
+      {{5, 5}, {6, 5}, {{6, 5}}},
+      {{5, 5}, {8, 5}, {{6, 5}, {7, 5}, {8, 5}}},
+      {{5, 8}, {5, 5}, {{5, 7}, {5, 6}, {5, 5}}},
+      {{1, 1}, {3, 3}, {{2, 2}, {3, 3}}},
+      {{4, 1}, {1, 2}, {{3, 1}, {2, 2}, {1, 2}}},
+      {{1, 1}, {3, 5}, {{1, 2}, {2, 3}, {2, 4}, {3, 5}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cellsBetween(c.from, c.to), c.cells)
+        << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
+  }
+}
+
 TEST_F(EditorCoreTest, ALevelStateGivenBackIsTheMapTheFieldsAndTheSelection) {
   const LevelState fresh = core.levelState();
   setSelection(3, 4, 20, 30);

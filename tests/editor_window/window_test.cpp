@@ -1288,25 +1288,6 @@ TEST(WindowHelpers, ZoomedPixelsBecomePicturePixels) {
     EXPECT_EQ(viewToPicture(c.pixel, c.zoom), c.picture) << c.pixel << " at " << c.zoom;
 }
 
-TEST(WindowHelpers, TheCarStartsWhereTheGameTakesTheFields) {
-  struct Case {
-    StartFields fields;
-    Cell cell;
-    int heading;
-  };
-  const Case cases[] = {
-      {{"35", "4", "64"}, {40, 7}, 64},      {{"1", "1", "0"}, {6, 4}, 0},
-      {{"0", "-3", "192"}, {6, 4}, 192},      // below the view's range: its first cell
-      {{"60", "64", "128"}, {59, 60}, 128},   // above it: its last
-      {{"1234", "abc", "9999"}, {10, 8}, 0},  // saved as 5, 5, 0
-  };
-  for (const Case& c : cases) {
-    const CarStart start = carStart(c.fields);
-    EXPECT_EQ(start.cell, c.cell) << c.fields[0] << " " << c.fields[1];
-    EXPECT_EQ(start.heading, c.heading) << c.fields[2];
-  }
-}
-
 TEST(WindowHelpers, DefaultSuffixOnlyForNamesWithoutOne) {
   const std::pair<QString, QString> cases[] = {
       {"/levels/track", "/levels/track.lvl"},
