@@ -10,25 +10,39 @@ namespace qv::editor {
 
 namespace {
 
-QSettings settings() {
-  return QSettings(QStringLiteral("quarvel2002"), QStringLiteral("trackedit"));
-}
-
 const QString kRecentKey = QStringLiteral("recentFiles");
+
+// A file's one name: through every link to the file itself.
+QString resolved(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 
 }  // namespace
 
+QSettings editorSettings() {
+  return QSettings(QStringLiteral("quarvel2002"), QStringLiteral("trackedit"));
+}
+
 QStringList readRecentFiles() {
-  return settings().value(kRecentKey).toStringList().mid(0, kRecentFileCount);
+  // A file removed since is left out, and two names of one file are one.
+  QStringList files;
+  for (const QString& file : editorSettings().value(kRecentKey).toStringList()) {
+    if (!QFileInfo(file).isFile()) continue;
+    const QString name = resolved(file);
+    if (!files.contains(name)) files << name;
+  }
+  return files.mid(0, kRecentFileCount);
 }
 
 void rememberRecentFile(const QString& path) {
   QStringList files = readRecentFiles();
-  const QString absolute = QFileInfo(path).absoluteFilePath();
-  files.removeAll(absolute);
-  files.prepend(absolute);
+  const QString name = resolved(path);
+  files.removeAll(name);
+  files.prepend(name);
   while (files.size() > kRecentFileCount) files.removeLast();
-  settings().setValue(kRecentKey, files);
+  editorSettings().setValue(kRecentKey, files);
 }
 
 void TForm1::rememberFile(const QString& path) {

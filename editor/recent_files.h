@@ -2,6 +2,7 @@
 // settings, newest first.
 #pragma once
 
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -9,9 +10,14 @@ namespace qv::editor {
 
 inline constexpr int kRecentFileCount = 8;
 
-// The list as kept, at most kRecentFileCount names.
+// The editor's settings: the recent files here, the view's choices beside them.
+QSettings editorSettings();
+
+// The list as kept, at most kRecentFileCount names, of files that still
+// exist.
 QStringList readRecentFiles();
-// Puts the file's absolute name first, once, and keeps the list's length.
+// Puts the file's name first, once, and keeps the list's length: the name
+// with every link resolved when the file exists, else its absolute name.
 void rememberRecentFile(const QString& path);
 
 }  // namespace qv::editor

@@ -111,6 +111,8 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     previous_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    // Each window opens with the view of a first start.
+    editorSettings().remove(QStringLiteral("view"));
   }
   void TearDown() override {
     form_.reset();
@@ -281,9 +283,10 @@ TEST_F(WindowTest, WindowControlsMenuAndFocus) {
       EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
     }
   }
-  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern",
-                                "Zuletzt geöffnet", "Letzte Sitzung wiederherstellen", "-",
-                                "Probefahrt", "-", "&Beenden"}));
+  // The 2002 items in their places, the editor's after them.
+  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern", "-",
+                                "&Beenden", "-", "Zuletzt geöffnet",
+                                "Letzte Sitzung wiederherstellen", "-", "Probefahrt"}));
   EXPECT_EQ(child<QAction>("testDrive")->shortcut(), QKeySequence(Qt::Key_F5));
 
   // Link labels underlined at 11 pixels, plain ones in the 8-point window font.
@@ -1506,5 +1509,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  // As the program does: Qt's own texts in German.
+  qv::editor::installGermanTranslations(app);
   return RUN_ALL_TESTS();
 }
