@@ -13,16 +13,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <deque>
 #include <fstream>
@@ -174,6 +178,11 @@ class WindowTest : public ::testing::Test {
   void clickCell(int x, int y) {
     QTest::mouseClick(child<QWidget>("Image1"), Qt::LeftButton, {},
                       QPoint(5 * form_->zoom() * (x - 1) + 2, 5 * form_->zoom() * (y - 1) + 2));
+  }
+  void clickCellWith(Cell cell, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(
+        child<QWidget>("Image1"), Qt::LeftButton, modifiers,
+        QPoint(5 * form_->zoom() * (cell.x - 1) + 2, 5 * form_->zoom() * (cell.y - 1) + 2));
   }
   // A Ctrl + left drag over the map from one cell to another.
   void paintStroke(Cell from, Cell to) {
@@ -1239,6 +1248,335 @@ TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {
       EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     }
   }
+}
+
+// A Shift + left drag over the map from one cell to another.
+void shiftDrag(QWidget* map, int zoom, Cell from, Cell to) {
+  const int size = 5 * zoom;
+  auto at = [size](Cell c) { return QPoint(size * (c.x - 1) + 2, size * (c.y - 1) + 2); };
+  QTest::mousePress(map, Qt::LeftButton, Qt::ShiftModifier, at(from));
+  QMouseEvent move(QEvent::MouseMove, at(to), map->mapToGlobal(at(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(map, &move);
+  QTest::mouseRelease(map, Qt::LeftButton, Qt::ShiftModifier, at(to));
+}
+
+// The selection's frame lies over the map, on its outermost pixels; the
+// map's own picture stays the core's.
+TEST_F(WindowTest, TheSelectionIsFramedOverTheMap) {
+  openWindow();
+  QWidget* map = child<QWidget>("Image1");
+  struct Case {
+    int zoom;
+    Cell first, last;
+  };
+  const Case cases[] = {{1, {1, 1}, {64, 64}}, {1, {3, 4}, {10, 12}}, {3, {5, 5}, {6, 9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    form_->setZoom(c.zoom);
+    shiftDrag(map, c.zoom, c.first, c.last);
+    ASSERT_EQ(form_->core().selection1(), c.first);
+    ASSERT_EQ(form_->core().selection2(), c.last);
+    EXPECT_EQ(picture("Image1").scaled(320, 320), corePicture().scaled(320, 320));
+    const QImage shown = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage view = picture("Image1").convertToFormat(QImage::Format_RGB32);
+    const QRect frame = selectionFrame(c.first, c.last, c.zoom);
+    int framed = 0, elsewhere = 0;
+    for (int y = 0; y < view.height(); ++y) {
+      for (int x = 0; x < view.width(); ++x) {
+        const bool onFrame = frame.contains(x, y) && !frame.adjusted(1, 1, -1, -1).contains(x, y);
+        (onFrame ? framed : elsewhere) += shown.pixel(x, y) != view.pixel(x, y);
+      }
+    }
+    EXPECT_GT(framed, frame.width());
+    EXPECT_EQ(elsewhere, 0);
+  }
+}
+
+TEST_F(WindowTest, ShiftDragSelectsAsOneStepAndAShiftClickIsStillAClick) {
+  openWindow();
+  QWidget* map = child<QWidget>("Image1");
+  struct Case {
+    Cell from, to, first, last;
+  };
+  const Case cases[] = {{{3, 4}, {10, 12}, {3, 4}, {10, 12}},
+                        {{20, 30}, {12, 8}, {12, 8}, {20, 30}},
+                        {{7, 7}, {7, 8}, {7, 7}, {7, 8}}};
+  for (const Case& c : cases) {
+    const int steps = form_->undoStack().count();
+    shiftDrag(map, 1, c.from, c.to);
+    EXPECT_EQ(form_->core().selection1(), c.first);
+    EXPECT_EQ(form_->core().selection2(), c.last);
+    EXPECT_EQ(label(18), QStringLiteral("Auswahl1: %1 - %2").arg(c.first.x).arg(c.first.y));
+    EXPECT_EQ(label(19), QStringLiteral("Auswahl2: %1 - %2").arg(c.last.x).arg(c.last.y));
+    // The press itself was the 2002 click: the map cursor is on the first cell.
+    EXPECT_EQ(form_->core().mapCursor(), c.from);
+    EXPECT_EQ(form_->undoStack().count(), steps + 1);
+  }
+  trigger("undo");
+  EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
+  // A Shift + click without a move only moves the cursor.
+  QTest::mouseClick(map, Qt::LeftButton, Qt::ShiftModifier, QPoint(5 * 40 + 2, 5 * 41 + 2));
+  EXPECT_EQ(form_->core().mapCursor(), (Cell{41, 42}));
+  EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
+  EXPECT_EQ(form_->core().selection2(), (Cell{20, 30}));
+  // In a corner mode the press sets the corner as in 2002.
+  QTest::mouseClick(labelWidget(19), Qt::LeftButton);
+  QTest::mouseClick(map, Qt::LeftButton, Qt::ShiftModifier, QPoint(5 * 49 + 2, 5 * 49 + 2));
+  EXPECT_EQ(form_->core().selection2(), (Cell{50, 50}));
+  EXPECT_EQ(form_->core().mode(), EditMode::Cursor);
+}
+
+TEST_F(WindowTest, CtrlCCopiesTheSelectionAndCtrlVStampsItAsOneStep) {
+  writePatternLevel("pattern.lvl");
+  openWindow();
+  form_->openFile(path("pattern.lvl"));
+  activate();
+  shiftDrag(child<QWidget>("Image1"), 1, {2, 3}, {4, 7});
+  const MapLayer kinds = form_->core().kinds(), rotations = form_->core().rotations();
+  QTest::keyClick(edit(1), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(form_->copied().width, 3);
+  EXPECT_EQ(form_->copied().height, 5);
+  const Cell targets[] = {{30, 40}, {63, 62}};
+  for (const Cell& target : targets) {
+    clickCell(target.x, target.y);
+    const int steps = form_->undoStack().count();
+    QTest::keyClick(edit(1), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form_->undoStack().count(), steps + 1);
+    for (int dx = 0; dx < 3; ++dx) {
+      for (int dy = 0; dy < 5; ++dy) {
+        const int x = target.x + dx, y = target.y + dy;
+        if (x > 64 || y > 64) continue;
+        EXPECT_EQ(form_->core().kinds()[x][y], kinds[2 + dx][3 + dy]) << x << "," << y;
+        EXPECT_EQ(form_->core().rotations()[x][y], rotations[2 + dx][3 + dy]);
+        expectMapCell(picture("Image1"), x, y, kinds[2 + dx][3 + dy], rotations[2 + dx][3 + dy]);
+      }
+    }
+  }
+  // The field kept its text: the keys were the editor's.
+  EXPECT_EQ(edit(1)->text(), "20");
+  trigger("undo");
+  trigger("undo");
+  EXPECT_EQ(form_->core().kinds(), kinds);
+}
+
+TEST_F(WindowTest, AltClickChoosesTheTileWithoutPlacingIt) {
+  writePatternLevel("pattern.lvl");
+  openWindow();
+  form_->openFile(path("pattern.lvl"));
+  clickCell(5, 6);
+  const LevelState before = form_->core().levelState();
+  const int steps = form_->undoStack().count();
+  // On the palette: the tile under the mouse, in the rotation as it is.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, Qt::AltModifier, QPoint(12, 7));
+  EXPECT_EQ(form_->core().paletteKind(), 9);
+  EXPECT_EQ(form_->core().levelState(), before);
+  // On the map: the cell's kind and rotation; the map cursor stays.
+  const Cell cells[] = {{10, 11}, {40, 2}, {64, 64}};
+  for (const Cell& cell : cells) {
+    clickCellWith(cell, Qt::AltModifier);
+    EXPECT_EQ(form_->core().paletteKind(), before.kind[cell.x][cell.y]) << cell.x;
+    EXPECT_EQ(form_->core().rotation(), before.rotation[cell.x][cell.y]) << cell.x;
+    EXPECT_EQ(label(12 + form_->core().rotation()).left(2), "> ");
+    EXPECT_EQ(form_->core().mapCursor(), (Cell{5, 6}));
+  }
+  EXPECT_EQ(form_->core().levelState(), before);
+  EXPECT_EQ(form_->undoStack().count(), steps);
+  EXPECT_EQ(picture("Image1"), corePicture());
+}
+
+TEST_F(WindowTest, ZoomedInOnlyTheMapScrollsAndTheControlsStayInPlace) {
+  openWindow();
+  std::vector<std::pair<QWidget*, QPoint>> at2x;
+  QSize window2x;
+  QWidget* client = child<QWidget>("client");
+  auto* scroll = child<QScrollArea>("scroll");
+  for (int zoom = 2; zoom <= 4; ++zoom) {
+    SCOPED_TRACE(zoom);
+    form_->setZoom(zoom);
+    // Every control in view, none moved from one zoom to the next.
+    for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      EXPECT_TRUE(client->rect().contains(widget->geometry()))
+          << widget->objectName().toStdString();
+    }
+    if (zoom == 2) {
+      window2x = form_->size();
+      for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        at2x.emplace_back(widget, widget->pos());
+    } else {
+      EXPECT_EQ(form_->size(), window2x);
+      for (const auto& [widget, at] : at2x)
+        EXPECT_EQ(widget->pos(), at) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, true);
+  }
+  // Ctrl + wheel zooms round the pointer: the map's pixel under it stays.
+  form_->setZoom(2);
+  scroll->horizontalScrollBar()->setValue(100);
+  scroll->verticalScrollBar()->setValue(60);
+  QWidget* viewport = scroll->viewport();
+  const QPoint pointer(90, 70);
+  QWheelEvent wheel(pointer, viewport->mapToGlobal(QPointF(pointer)), {}, {0, 120}, Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  ASSERT_EQ(form_->zoom(), 3);
+  EXPECT_EQ((scroll->horizontalScrollBar()->value() + pointer.x()) / 3, (100 + 90) / 2);
+  EXPECT_EQ((scroll->verticalScrollBar()->value() + pointer.y()) / 3, (60 + 70) / 2);
+  // A middle drag moves the map in its area; the press is the 2002 click.
+  QWidget* map = child<QWidget>("Image1");
+  const QPoint from(400, 300), to(350, 280);
+  const int h = scroll->horizontalScrollBar()->value(), v = scroll->verticalScrollBar()->value();
+  QTest::mousePress(map, Qt::MiddleButton, {}, from);
+  EXPECT_EQ(form_->core().mapCursor(), (Cell{400 / 15 + 1, 300 / 15 + 1}));
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), map->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::MiddleButton, {});
+  QApplication::sendEvent(map, &move);
+  QTest::mouseRelease(map, Qt::MiddleButton, {}, to);
+  EXPECT_EQ(scroll->horizontalScrollBar()->value(), h + 50);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), v + 20);
+  // Ctrl+0 is 1x again.
+  activate();
+  QTest::keyClick(edit(1), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(form_->zoom(), 1);
+  EXPECT_EQ(scroll->geometry(), QRect(8, 8, 320, 320));
+}
+
+TEST_F(WindowTest, TheViewIsKeptFromOneStartToTheNext) {
+  openWindow();
+  EXPECT_EQ(form_->zoom(), 1);
+  form_->setZoom(3);
+  for (const char* item : {"grid", "ground"}) trigger(item);
+  form_.reset();
+  openWindow();
+  EXPECT_EQ(form_->zoom(), 3);
+  EXPECT_TRUE(child<QAction>("zoom3")->isChecked());
+  EXPECT_TRUE(child<QAction>("grid")->isChecked());
+  EXPECT_TRUE(child<QAction>("ground")->isChecked());
+  EXPECT_FALSE(child<QAction>("overlay")->isChecked());
+  EXPECT_EQ(picture("Image1").size(), QSize(960, 960));
+}
+
+TEST_F(WindowTest, ThePaletteTellsWhatEachTileIsAndTheGroundCanBeTinted) {
+  openWindow();
+  QWidget* palette = child<QWidget>("Image2");
+  struct Case {
+    int zoom;
+    QPoint at;
+    QString text;
+  };
+  const Case cases[] = {
+      {1, {2, 2}, "Kachel 1: rauer Boden – bremst stark, verschmutzt schnell"},
+      {1, {22, 2}, "Kachel 5: Wand – hält das Auto auf"},
+      {1, {17, 2}, "Kachel 4: Wasser – bremst, wäscht den Schmutz ab"},
+      {2, {22, 2}, "Kachel 3: rauer Boden – bremst stark, verschmutzt schnell"},
+      {2, {59, 49}, "Kachel 30: Straße"},
+  };
+  for (const Case& c : cases) {
+    form_->setZoom(c.zoom);
+    QHelpEvent help(QEvent::ToolTip, c.at, palette->mapToGlobal(c.at));
+    QApplication::sendEvent(palette, &help);
+    EXPECT_EQ(QToolTip::text(), c.text) << c.at.x() << "," << c.at.y() << " at " << c.zoom;
+  }
+  QToolTip::hideText();
+  // "Untergrund" tints walls and rough ground, not the road: a wall at (1, 1),
+  // road at (3, 1), the fresh map's rough ground between them.
+  form_->setZoom(1);
+  QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(22, 2));  // kind 5
+  clickCell(3, 1);
+  QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(7, 2));  // kind 2
+  EXPECT_EQ(picture("Image1"), corePicture());
+  trigger("ground");
+  const QImage shown = picture("Image1"), core = corePicture();
+  EXPECT_NE(shown.pixel(3, 3), core.pixel(3, 3));
+  EXPECT_NE(shown.pixel(8, 3), core.pixel(8, 3));
+  EXPECT_EQ(shown.pixel(13, 3), core.pixel(13, 3));
+  trigger("ground");
+  EXPECT_EQ(picture("Image1"), corePicture());
+}
+
+TEST_F(WindowTest, RecentFilesLeaveOutMissingFilesAndListALinkedFileOnce) {
+  writePatternLevel("a.lvl");
+  writePatternLevel("b.lvl", 1);
+  ASSERT_TRUE(QFile::link(path("a.lvl"), path("link.lvl")));
+  openWindow();
+  for (const char* name : {"a.lvl", "b.lvl", "link.lvl"}) form_->openFile(path(name));
+  const QString a = QFileInfo(path("a.lvl")).canonicalFilePath();
+  const QString b = QFileInfo(path("b.lvl")).canonicalFilePath();
+  EXPECT_EQ(form_->recentFiles(), (QStringList{a, b}));
+  ASSERT_TRUE(QFile::remove(path("b.lvl")));
+  EXPECT_EQ(form_->recentFiles(), QStringList{a});
+  form_.reset();
+  openWindow();
+  QMenu* recent = child<QMenu>("recentMenu");
+  emit recent->aboutToShow();
+  ASSERT_EQ(recent->actions().size(), 1);
+  EXPECT_EQ(recent->actions()[0]->text(), "&1 " + a);
+}
+
+TEST_F(WindowTest, CtrlSSavesToTheFileCtrlOOpensAndCtrlNStartsANewLevel) {
+  openWindow();
+  activate();
+  // Never saved: Ctrl+S asks for a name as "Level speichern" does.
+  chooser_->answers = {path("first")};
+  QTest::keyClick(edit(1), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(chooser_->seen.size(), 1u);
+  EXPECT_EQ(chooser_->seen[0].title, "Zorvath - Level speichern");
+  EXPECT_EQ(form_->windowTitle(), caption(path("first.lvl")));
+  // Then it saves to that file without asking.
+  clickCell(2, 2);
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));  // kind 9
+  QTest::keyClick(edit(1), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(chooser_->seen.size(), 1u);
+  EXPECT_EQ(readAll(path("first.lvl")).split(' ').value(65), "9");
+  EXPECT_TRUE(boxes_.empty());
+  // An opened file is saved where it came from, its name as it is.
+  writePatternLevel("plain");
+  form_->openFile(path("plain"));
+  clickCell(1, 1);
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(2, 2));  // kind 1
+  QTest::keyClick(edit(1), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(readAll(path("plain")).split(' ').value(0), "1");
+  EXPECT_FALSE(QFile::exists(path("plain.lvl")));
+  // Ctrl+O is "Level öffnen", Ctrl+N "Level neu erstellen".
+  chooser_->answers = {std::nullopt};
+  QTest::keyClick(edit(1), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(chooser_->seen.size(), 2u);
+  EXPECT_EQ(chooser_->seen[1].title, "Zorvath - Level öffnen");
+  QTest::keyClick(edit(1), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(form_->windowTitle(), caption("noname.lvl"));
+  // The 2002 items still show no keys.
+  for (const char* item : {"N1", "Levelffnen1", "N2"})
+    EXPECT_TRUE(child<QAction>(item)->shortcut().isEmpty()) << item;
+}
+
+TEST_F(WindowTest, F1ShowsTheKeysAndTools) {
+  openWindow();
+  activate();
+  QTest::keyClick(edit(1), Qt::Key_F1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, "trackedit");
+  for (const char* mentioned : {"Shift + Ziehen", "Alt + Klick", "Strg+C", "Strg+S", "F5"})
+    EXPECT_TRUE(boxes_[0].text.contains(QString::fromUtf8(mentioned))) << mentioned;
+}
+
+TEST_F(WindowTest, DialogsAndBoxesSpeakGermanAndBoxesKeepTheirTitles) {
+  openWindow();
+  QFileDialog& dialog = form_->openDialog();
+  dialog.show();
+  QStringList texts;
+  for (QLabel* text : dialog.findChildren<QLabel*>()) texts << text->text();
+  for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) texts << button->text();
+  dialog.hide();
+  for (const char* english : {"Look in:", "File name:", "Cancel", "&Open", "Open"})
+    EXPECT_FALSE(texts.contains(english)) << english;
+  EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join('|').toStdString();
+  // A box with a short text is wide enough for its title beside the title
+  // bar's buttons.
+  QMessageBox box(QMessageBox::Critical, "trackedit", "Disk full.", QMessageBox::Ok, form_.get());
+  fitTitle(box);
+  box.show();
+  EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance("trackedit") + 160);
+  box.hide();
 }
 
 // With the metrics of 2002's window font the labels fit before their fields.
