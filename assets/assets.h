@@ -13,6 +13,8 @@
 #include "editor/level_file.h"
 #include "game/layout.h"
 #include "picture/layer.h"
+#include "rules/map.h"
+#include "rules/tile_sheet.h"
 
 namespace qv::assets {
 
@@ -46,7 +48,7 @@ struct Point {
 };
 Point tileOrigin(int kind);                  // kind 1..30
 Point carFrameOrigin(int stage, int frame);  // stage 1..5, frame 1..4
-inline constexpr int kTileSize = game::kCellPixels;
+inline constexpr int kTileSize = rules::kCellPixels;
 using game::kCarSize;
 inline constexpr Point kDashboardOrigin{game::kDashboardLeft, game::kDashboardTop};
 inline constexpr int kDashboardWidth = game::kDashboardRight - game::kDashboardLeft + 1;   // 78
@@ -61,8 +63,8 @@ Image titleScreen();  // 320 x 200, with dark bands where the game prints
 
 // A track: kinds 1..30 and rotations 1..4 (the editor's numbers) of every
 // cell, [X][Y] with X, Y 1..64, and the start values: the view's top-left
-// cell (the car stands on column + game::kCarCellOffsetX, row +
-// game::kCarCellOffsetY) and the heading.
+// cell (the car stands on column + rules::kCarCellOffsetX, row +
+// rules::kCarCellOffsetY) and the heading.
 struct Track {
   editor::MapLayer kind{};
   editor::MapLayer rotation{};
@@ -101,14 +103,14 @@ bool isRoadKind(int kind);  // plain track or loose ground, the wash included
 // each tile a 5 x 5 area average of its turned 32 x 32 picture, as
 // red, green, blue bytes (0..255) row by row.
 std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& palette);
-inline constexpr int kSelectWidth = 30;
-inline constexpr int kSelectHeight = 100;
+inline constexpr int kSelectWidth = rules::kSheetWidth;
+inline constexpr int kSelectHeight = rules::kSheetHeight;
 
 // The map of a track as the editor's map view shows it: every cell the 5 x 5
 // tile of `sheet` (selectSheetRgb) for its kind and rotation, 320 x 320
 // red, green, blue bytes row by row.
 std::vector<std::uint8_t> mapPictureRgb(const Track& track, const std::vector<std::uint8_t>& sheet);
-inline constexpr int kMapPictureSize = 320;
+inline constexpr int kMapPictureSize = rules::kMapCells * rules::kSheetTilePixels;  // 320
 
 // A 24-bit BMP of red, green, blue bytes: bottom-up, rows padded to 4 bytes.
 std::vector<std::uint8_t> encodeBmp24(const std::vector<std::uint8_t>& rgb, int width, int height);

@@ -35,8 +35,8 @@ qv::game::GhostFrame onRoad(const std::vector<qv::assets::Waypoint>& road, std::
   const auto& b = road[(i + ahead) % road.size()];
   const double turn = std::atan2(b.x - a.x, a.y - b.y) * 128 / std::numbers::pi;
   qv::game::GhostFrame f;
-  f.cellX = static_cast<std::int16_t>(a.x - qv::game::kCarCellOffsetX);
-  f.cellY = static_cast<std::int16_t>(a.y - qv::game::kCarCellOffsetY);
+  f.cellX = static_cast<std::int16_t>(a.x - qv::rules::kCarCellOffsetX);
+  f.cellY = static_cast<std::int16_t>(a.y - qv::rules::kCarCellOffsetY);
   f.heading = static_cast<float>(turn < 0 ? turn + 256 : turn);
   return f;
 }

@@ -2,6 +2,7 @@
 // by area averaging, and the 24-bit BMP it is stored as.
 #include "assets/art.h"
 #include "kit/kit.h"
+#include "rules/tile_sheet.h"
 
 namespace qv::assets {
 
@@ -16,12 +17,13 @@ std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& pale
     const int lo = std::max(5 * i, 32 * p), hi = std::min(5 * i + 5, 32 * p + 32);
     return std::max(0, hi - lo);
   };
-  for (int rotation = 1; rotation <= 4; ++rotation)
-    for (int kind = 1; kind <= 30; ++kind) {
+  constexpr int kShrunk = rules::kSheetTilePixels;
+  for (int rotation = 1; rotation <= rules::kRotations; ++rotation)
+    for (int kind = 1; kind <= rules::kTileKinds; ++kind) {
       const auto tile = turnedTile(sheet, kind, rotation);
-      const int ox = 5 * ((kind - 1) % 6), oy = 25 * (rotation - 1) + 5 * ((kind - 1) / 6);
-      for (int py = 0; py < 5; ++py)
-        for (int px = 0; px < 5; ++px)
+      const auto [ox, oy] = rules::sheetTileOrigin(kind, rotation);
+      for (int py = 0; py < kShrunk; ++py)
+        for (int px = 0; px < kShrunk; ++px)
           for (int ch = 0; ch < 3; ++ch) {
             int sum = 0;
             for (int y = 0; y < kTileSize; ++y) {
@@ -29,7 +31,8 @@ std::vector<std::uint8_t> selectSheetRgb(const Image& sheet, const Palette& pale
               if (wy == 0) continue;
               for (int x = 0; x < kTileSize; ++x) {
                 const int wx = overlap(x, px);
-                if (wx) sum += wx * wy * component(tile[static_cast<std::size_t>(y * 32 + x)], ch);
+                if (wx)
+                  sum += wx * wy * component(tile[static_cast<std::size_t>(y * kTileSize + x)], ch);
               }
             }
             rgb[static_cast<std::size_t>(((oy + py) * kSelectWidth + ox + px) * 3 + ch)] =
@@ -79,13 +82,13 @@ std::vector<std::uint8_t> encodeBmp24(const std::vector<std::uint8_t>& rgb, int 
 
 std::vector<std::uint8_t> mapPictureRgb(const Track& track,
                                         const std::vector<std::uint8_t>& sheet) {
-  constexpr int kCell = 5, kSize = 64 * kCell;
+  constexpr int kCell = rules::kSheetTilePixels, kSize = kMapPictureSize;
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kSize * kSize * 3), 0);
-  for (int y = 1; y <= 64; ++y)
-    for (int x = 1; x <= 64; ++x) {
+  for (int y = 1; y <= rules::kMapCells; ++y)
+    for (int x = 1; x <= rules::kMapCells; ++x) {
       // Tile `kind` in band `rotation` of the sheet, as the editor's map view shows it.
       const int kind = track.kind[x][y], rotation = track.rotation[x][y];
-      const int ox = kCell * ((kind - 1) % 6), oy = 25 * (rotation - 1) + kCell * ((kind - 1) / 6);
+      const auto [ox, oy] = rules::sheetTileOrigin(kind, rotation);
       for (int py = 0; py < kCell; ++py)
         for (int px = 0; px < kCell; ++px)
           for (int ch = 0; ch < 3; ++ch)

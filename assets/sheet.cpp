@@ -31,7 +31,7 @@ Image gameSheet() {
         sheet.pixels[static_cast<std::size_t>((p.y + y) * kLayerWidth + p.x + x)] = v;
       }
   };
-  for (int k = 1; k <= 30; ++k) {
+  for (int k = 1; k <= rules::kTileKinds; ++k) {
     art::Canvas c = canvasAt(kTileSize, kTileSize, scratch);
     paintTile(k, c);
     blit(tileOrigin(k), c, false);

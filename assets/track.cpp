@@ -16,9 +16,9 @@
 #include <span>
 
 #include "assets/art.h"
-#include "game/checkpoints.h"
-#include "game/ground.h"
-#include "game/layout.h"
+#include "rules/checkpoints.h"
+#include "rules/ground.h"
+#include "rules/map.h"
 
 namespace qv::assets {
 namespace {
@@ -123,25 +123,26 @@ bool runsAcrossLine(Line line, int x, int y) {
 
 struct Builder {
   explicit Builder(Line centre) : line(centre) {
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x) set(x, y, kGrass);
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x) set(x, y, kGrass);
   }
 
   Line line;
   Track t;
   // Road corners: corner (i, j) is the top-left corner of cell (i + 1, j + 1),
   // i, j 0..64; its car-cell position is (i + 0.5, j + 0.5).
-  bool corner[65][65] = {};
-  int band[65][65] = {};  // corner mask of each cell, 0 off the road
+  bool corner[rules::kMapCells + 1][rules::kMapCells + 1] = {};
+  int band[rules::kMapCells + 1][rules::kMapCells + 1] =
+      {};  // corner mask of each cell, 0 off the road
 
   void set(int x, int y, int kind, int rotation = 1) {
-    if (x < 1 || y < 1 || x > 64 || y > 64) return;
+    if (x < 1 || y < 1 || x > rules::kMapCells || y > rules::kMapCells) return;
     t.kind[x][y] = static_cast<std::uint8_t>(kind);
     t.rotation[x][y] = static_cast<std::uint8_t>(rotation);
   }
   int kind(int x, int y) const { return t.kind[x][y]; }
   bool onRoad(int x, int y) const {
-    return x >= 1 && y >= 1 && x <= 64 && y <= 64 && band[x][y] != 0;
+    return x >= 1 && y >= 1 && x <= rules::kMapCells && y <= rules::kMapCells && band[x][y] != 0;
   }
   // Chebyshev distance in cells from the road band (0 on it), up to `limit`.
   int roadDistance(int x, int y, int limit) const {
@@ -155,14 +156,14 @@ struct Builder {
   // The road band: every cell with a corner within 0.75 cells of the centre
   // line, no cell with only two opposite road corners.
   void layBand() {
-    for (int j = 0; j <= 64; ++j)
-      for (int i = 0; i <= 64; ++i)
+    for (int j = 0; j <= rules::kMapCells; ++j)
+      for (int i = 0; i <= rules::kMapCells; ++i)
         corner[i][j] = lineDistance(line, i + 0.5, j + 0.5, nullptr) <= 0.75;
     // A cell with two opposite road corners only would have no tile: widen it.
     for (bool changed = true; changed;) {
       changed = false;
-      for (int y = 1; y <= 64; ++y)
-        for (int x = 1; x <= 64; ++x) {
+      for (int y = 1; y <= rules::kMapCells; ++y)
+        for (int x = 1; x <= rules::kMapCells; ++x) {
           const int m = mask(x, y);
           if (m == 5 || m == 10) {
             corner[x][y - 1] = corner[x - 1][y] = true;  // fill top-right and bottom-left
@@ -170,8 +171,8 @@ struct Builder {
           }
         }
     }
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x) band[x][y] = mask(x, y);
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x) band[x][y] = mask(x, y);
   }
 
   // A gravel road on the band: full cells of gravel, `ruts` and `potholes` of
@@ -179,8 +180,8 @@ struct Builder {
   // outer and inner pieces onto grass, or with `verges` false full cells too.
   void layGravel(int ruts = 3, int potholes = 1, bool verges = true) {
     layBand();
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x) {
         const int m = band[x][y];
         if (m == 0) continue;
         bool diagonal = false;
@@ -222,8 +223,8 @@ struct Builder {
   // cell is full asphalt, with the centre dashes down the straights.
   void layAsphalt() {
     layBand();
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x)
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x)
         if (band[x][y] != 0) set(x, y, kAsphalt, 1 + art::roll(x, y, 16, 4));
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
       const Waypoint a = line[i], b = line[i + 1];
@@ -250,8 +251,8 @@ struct Builder {
   // The car just past the lap line, round the corner at (7, 7), facing right
   // along the road toward the first checkpoint.
   void startPastTheLapLine() {
-    t.startColumn = 8 - game::kCarCellOffsetX;
-    t.startRow = 7 - game::kCarCellOffsetY;
+    t.startColumn = 8 - rules::kCarCellOffsetX;
+    t.startRow = 7 - rules::kCarCellOffsetY;
     t.startHeading = 64;
   }
 
@@ -269,11 +270,11 @@ struct Builder {
   // allows), so the car meets a wall before the map's edge.
   template <typename WallKind>
   void closeWithWalls(WallKind wallKind) {
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x) {
-        const bool outside = x <= game::kCarCellOffsetX || y <= game::kCarCellOffsetY ||
-                             x > game::kMaxViewCellX + game::kCarCellOffsetX ||
-                             y > game::kMaxViewCellY + game::kCarCellOffsetY;
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x) {
+        const bool outside = x <= rules::kCarCellOffsetX || y <= rules::kCarCellOffsetY ||
+                             x > rules::kMaxViewCellX + rules::kCarCellOffsetX ||
+                             y > rules::kMaxViewCellY + rules::kCarCellOffsetY;
         if (outside && !isWallKind(kind(x, y)))
           set(x, y, wallKind(x, y), 1 + art::roll(x, y, 17, 4));
       }
@@ -281,8 +282,8 @@ struct Builder {
 
   // A river three cells wide along `course`: a ford where the road crosses.
   void layRiver(Line course) {
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x) {
         if (lineDistance(course, x, y, nullptr) > 1.2) continue;
         if (onRoad(x, y))
           set(x, y, kFord);
@@ -296,8 +297,8 @@ struct Builder {
   // distance d (up to 4) with noise n 0..255.
   template <typename Pick>
   void layGround(std::uint32_t seed, Pick pick) {
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x) {
         if (kind(x, y) != kGrass) continue;
         const int d = roadDistance(x, y, 4);
         const int n = art::smoothNoise(x * 8, y * 8, 40, 64, seed);
@@ -358,7 +359,8 @@ struct Builder {
       const double mx = (v1.x + v2.x) / 2.0, my = (v1.y + v2.y) / 2.0;
       for (int y = static_cast<int>(my) - 6; y <= static_cast<int>(my) + 6; ++y)
         for (int x = static_cast<int>(mx) - 6; x <= static_cast<int>(mx) + 6; ++x) {
-          if (x < 1 || y < 1 || x > 64 || y > 64 || onRoad(x, y)) continue;
+          if (x < 1 || y < 1 || x > rules::kMapCells || y > rules::kMapCells || onRoad(x, y))
+            continue;
           const double rx = x - mx, ry = y - my;
           const double along = rx * ox + ry * oy, across = std::abs(rx * oy - ry * ox);
           if (along < 1.0 || across > 3.5 + along * 0.5) continue;
@@ -380,7 +382,7 @@ struct Builder {
                               {47, 30}, {46, 31}, {25, 24}, {26, 24}};
     for (auto p : bales) set(p.x, p.y, kBales, 1 + art::roll(p.x, p.y, 6, 2));
     // Tracks: cells joined to their track neighbours and to buildings.
-    bool track[65][65] = {};
+    bool track[rules::kMapCells + 1][rules::kMapCells + 1] = {};
     auto run = [&](int x1, int y1, int x2, int y2) {
       for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
         for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) track[x][y] = true;
@@ -393,8 +395,8 @@ struct Builder {
     run(44, 35, 44, 36);
     run(29, 30, 34, 30);  // west to the shed
     auto joins = [&](int x, int y) { return track[x][y] || t.kind[x][y] == kRoof; };
-    for (int y = 2; y <= 63; ++y)
-      for (int x = 2; x <= 63; ++x) {
+    for (int y = 2; y <= rules::kMapCells - 1; ++y)
+      for (int x = 2; x <= rules::kMapCells - 1; ++x) {
         if (!track[x][y]) continue;
         const bool n = joins(x, y - 1), e = joins(x + 1, y), s = joins(x, y + 1),
                    w = joins(x - 1, y);
@@ -417,8 +419,8 @@ struct Builder {
   }
 
   void layScenery() {
-    for (int y = 1; y <= 64; ++y)
-      for (int x = 1; x <= 64; ++x) {
+    for (int y = 1; y <= rules::kMapCells; ++y)
+      for (int x = 1; x <= rules::kMapCells; ++x) {
         if (kind(x, y) != kGrass) continue;
         const int d = roadDistance(x, y, 4);
         const bool border = x <= 3 || y <= 2 || x >= 62 || y >= 62;
@@ -483,8 +485,8 @@ Track buildCircuit() {
     return int{kGrass};
   });
   // The barriers' stripes run along the road.
-  for (int y = 1; y <= 64; ++y)
-    for (int x = 1; x <= 64; ++x)
+  for (int y = 1; y <= rules::kMapCells; ++y)
+    for (int x = 1; x <= rules::kMapCells; ++x)
       if (b.kind(x, y) == kConcrete) b.set(x, y, kConcrete, b.runsAcross(x, y) ? 2 : 1);
   // Grandstands inside the start straight and the far straight.
   for (int x = 34; x <= 46; ++x) b.set(x, 11, kRoof, 1);
@@ -518,7 +520,7 @@ constexpr Waypoint kRiverLine[] = {{8, 7},   {22, 7},  {26, 11}, {32, 11}, {36, 
                                    {58, 11}, {58, 22}, {54, 26}, {54, 34}, {58, 38}, {58, 42},
                                    {54, 46}, {36, 46}, {32, 50}, {32, 55}, {29, 58}, {10, 58},
                                    {7, 55},  {7, 7},   {8, 7}};
-constexpr Waypoint kRiverCourse[] = {{1, 31}, {20, 31}, {30, 35}, {44, 33}, {64, 31}};
+constexpr Waypoint kRiverCourse[] = {{1, 31}, {20, 31}, {30, 35}, {44, 33}, {rules::kMapCells, 31}};
 
 Track buildRiver() {
   Builder b(kRiverLine);
@@ -581,7 +583,7 @@ std::vector<Waypoint> waypointsOf(Line line, const Track& t) {
       out.push_back({along(a.x, b.x), along(a.y, b.y)});
     }
   }
-  const Waypoint start{t.startColumn + game::kCarCellOffsetX, t.startRow + game::kCarCellOffsetY};
+  const Waypoint start{t.startColumn + rules::kCarCellOffsetX, t.startRow + rules::kCarCellOffsetY};
   const auto at = std::find_if(out.begin(), out.end(),
                                [&](Waypoint p) { return p.x == start.x && p.y == start.y; });
   std::rotate(out.begin(), at == out.end() ? out.begin() : at, out.end());
@@ -597,12 +599,12 @@ ShippedTrack shipped(const char* file, Track (*build)(), Line line) {
 }  // namespace
 
 bool isWallKind(int kind) {
-  return game::isWallKind(static_cast<std::int16_t>(kind));
+  return rules::isWallKind(static_cast<std::int16_t>(kind));
 }
 
 bool isRoadKind(int kind) {
   const auto k = static_cast<std::int16_t>(kind);
-  return kind >= 1 && kind <= 30 && !game::isWallKind(k) && !game::isRoughKind(k);
+  return rules::isTileKind(kind) && !rules::isWallKind(k) && !rules::isRoughKind(k);
 }
 
 const std::vector<ShippedTrack>& shippedTracks() {

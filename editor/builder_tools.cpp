@@ -214,7 +214,7 @@ void TForm1::builderRelease() {
   if (!dragBefore_) return;
   const LevelState before = *dragBefore_;
   dragBefore_.reset();
-  pushStep(before, kSelect);
+  pushStep({before, std::nullopt}, kSelect);
 }
 
 void TForm1::pickFromPalette(int x, int y) {

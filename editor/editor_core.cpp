@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/ground.h"
+#include "rules/ground.h"
 
 namespace qv::editor {
 
 namespace {
 
-constexpr int kSheetWidth = 30;
-constexpr int kSheetHeight = 100;
-constexpr int kBandHeight = 25;
+using rules::kSheetHeight;
+using rules::kSheetWidth;
+constexpr int kBandHeight = rules::kSheetBandHeight;
 constexpr std::array<const char*, 5> kRotationNames = {"", "0°", "90°", "180°", "270°"};
 
 // A pixel position inside a control to the cell under it: divided by the
@@ -42,11 +42,11 @@ Cell mapCellAt(int x, int y) {
 
 Ground groundOf(int kind) {
   const auto k = static_cast<std::int16_t>(kind);
-  if (game::isWallKind(k)) return Ground::Wall;
-  const game::GroundClass ground = game::groundClass(k);
-  if (ground == game::kRough) return Ground::Rough;
-  if (ground == game::kWater) return Ground::Water;
-  if (ground == game::kLoose) return Ground::Loose;
+  if (rules::isWallKind(k)) return Ground::Wall;
+  const rules::GroundClass ground = rules::groundClass(k);
+  if (ground == rules::kRough) return Ground::Rough;
+  if (ground == rules::kWater) return Ground::Water;
+  if (ground == rules::kLoose) return Ground::Loose;
   return Ground::Road;
 }
 
@@ -121,7 +121,7 @@ std::string EditorCore::start(const Bitmap& sheet) {
   selection1X_ = selection1Y_ = 1;
   selection2X_ = selection2Y_ = kMapCells;
   currentRotation_ = 1;
-  for (int r = 1; r <= 4; ++r) {
+  for (int r = 1; r <= rules::kRotations; ++r) {
     for (int w = 1; w <= kPaletteRows; ++w) {
       for (int c = 1; c <= kPaletteColumns; ++c) {
         for (int px = 1; px <= kTilePixels; ++px) {
@@ -149,7 +149,7 @@ std::string EditorCore::start(const Bitmap& sheet) {
 
 void EditorCore::drawCell(Target target, int x, int y, int kind, int rotation) {
   Bitmap& picture = target == Target::Map ? mapPicture_ : palettePicture_;
-  const bool known = kind >= 1 && kind <= 30 && rotation >= 1 && rotation <= 4;
+  const bool known = rules::isTileKind(kind) && rules::isRotation(rotation);
   for (int px = 1; px <= kTilePixels; ++px) {
     for (int py = 1; py <= kTilePixels; ++py) {
       // No tile exists for such a cell: a checker shows it plainly.
@@ -203,8 +203,13 @@ void EditorCore::removePaletteMark() {
                       kTilePixels * (paletteCursorY_ - 1) + 1, markColour_);
 }
 
+void EditorCore::setFileName(std::string name) {
+  currentFileName_ = std::move(name);
+  setCaption();
+}
+
 void EditorCore::setCaption() {
-  caption_ = std::string(kCaptionPrefix) + currentFileName_;
+  caption_ = std::string(kCaptionPrefix.data()) + currentFileName_;
 }
 
 void EditorCore::setCursorLabels() {

@@ -15,6 +15,8 @@
 #include "editor/keys.h"
 #include "editor/level_file.h"
 #include "editor/track_check.h"
+#include "rules/tile_sheet.h"
+#include "rules/version.h"
 
 namespace qv::editor {
 
@@ -105,11 +107,12 @@ inline constexpr int kLabelCount = static_cast<int>(Label::MoveGround) + 1;
 // The two pictures a cell can be drawn into.
 enum class Target { Map, Palette };
 
-inline constexpr int kMapCells = 64;
-inline constexpr int kTilePixels = 5;
+// A map cell is drawn as its tile in the tile sheet, 5 x 5 pixels; the
+// palette picture is the sheet itself.
+inline constexpr int kTilePixels = rules::kSheetTilePixels;
 inline constexpr int kMapPixels = kMapCells * kTilePixels;  // 320
-inline constexpr int kPaletteColumns = 6;
-inline constexpr int kPaletteRows = 5;
+inline constexpr int kPaletteColumns = rules::kSheetColumns;
+inline constexpr int kPaletteRows = rules::kSheetRows;
 
 inline constexpr std::uint32_t kMarkColour = 255;  // pure red
 // A cell whose kind or rotation no tile exists for (only a read file brings
@@ -117,8 +120,8 @@ inline constexpr std::uint32_t kMarkColour = 255;  // pure red
 inline constexpr std::uint32_t kUnknownTileColour = 0x00FF00FF;  // magenta
 inline constexpr std::uint32_t kUnknownTileDark = 0x00000000;
 
-inline constexpr const char* kVersion = "0.6a";
-inline constexpr const char* kCaptionPrefix = "Quarvel 2002 - Editor 0.6a - ";
+inline constexpr const char* kVersion = rules::kEditorVersion;
+inline constexpr auto kCaptionPrefix = rules::joinTexts(rules::kEditorTitle, " - ");
 inline constexpr const char* kDefaultFileName = "noname.lvl";
 inline constexpr const char* kSheetFileName = "select.bmp";
 // Start-up failures, shown by the window with a full stop after them.
@@ -126,7 +129,10 @@ inline constexpr const char* kCannotOpenSheet = "Cannot open file select.bmp";
 inline constexpr const char* kSheetNotValid = "Bitmap image is not valid";
 
 // Tile colours [rotation 1..4][kind 1..30][px 1..5][py 1..5]; index 0 unused.
-using TileTable = std::array<std::array<std::array<std::array<std::uint32_t, 6>, 6>, 31>, 5>;
+using TileTable =
+    std::array<std::array<std::array<std::array<std::uint32_t, kTilePixels + 1>, kTilePixels + 1>,
+                          rules::kTileKinds + 1>,
+               rules::kRotations + 1>;
 
 // What an undo step gives back: the map, the start fields and the selection
 // (the shifts move it).
@@ -235,6 +241,9 @@ class EditorCore {
   void setStartField(std::size_t index, std::string text) { startFields_[index] = std::move(text); }
   void setStartFields(StartFields fields) { startFields_ = std::move(fields); }
   const std::string& fileName() const { return currentFileName_; }
+  // Gives the level its file name back (undo, the last session): the caption
+  // follows.
+  void setFileName(std::string name);
   const std::string& caption() const { return caption_; }
   const Bitmap& mapPicture() const { return mapPicture_; }
   const Bitmap& palettePicture() const { return palettePicture_; }

@@ -165,7 +165,7 @@ void TForm1::buildControls() {
   map->onRelease = [this] {
     builderRelease();
     if (!strokeBefore_) return;
-    const LevelState before = *strokeBefore_;
+    const StepState before{*strokeBefore_, std::nullopt};
     strokeBefore_.reset();
     pushStep(before, kPaint);
   };
@@ -173,7 +173,7 @@ void TForm1::buildControls() {
 
   auto* palettePicture = new PictureLabel(client);
   palettePicture->setObjectName("Image2");
-  palettePicture->setGeometry(336, 8, 30, 100);
+  palettePicture->setGeometry(336, 8, rules::kSheetWidth, rules::kSheetHeight);
   palettePicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   palettePicture->onPress = [this](MouseButton button, int x, int y,
                                    Qt::KeyboardModifiers modifiers) {
@@ -200,6 +200,7 @@ void TForm1::buildControls() {
       core_.setStartField(i, text.toStdString());
       check_.reset();
       if (view_.overlay) showMap();
+      levelChanged();
     });
     edits_[i] = edit;
   }
@@ -258,7 +259,7 @@ void TForm1::buildEditorMenus() {
   restoreAction_->setObjectName("restoreSession");
   connect(restoreAction_, &QAction::triggered, this, [this] { restoreLastSession(); });
   connect(Datei1, &QMenu::aboutToShow, this,
-          [this] { restoreAction_->setEnabled(QFileInfo::exists(recoveryFilePath())); });
+          [this] { restoreAction_->setEnabled(recoveryOffered()); });
   Datei1->addSeparator();
   QAction* drive = Datei1->addAction(QStringLiteral("Probefahrt"));
   drive->setObjectName("testDrive");

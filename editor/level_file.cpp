@@ -16,7 +16,6 @@ namespace qv::editor {
 
 namespace {
 
-constexpr int kCells = 64;
 constexpr std::size_t kMaxTokenLength = 32;
 constexpr char kEndOfData = 26;  // Ctrl-Z
 constexpr const char* kInvalidNumericInput = "Invalid numeric input";
@@ -177,14 +176,14 @@ template <typename Source>
 std::string parseFrom(Source& source, LevelData& out) {
   Tokens<Source> tokens(source);
   std::int32_t value = 0;
-  for (int y = 1; y <= kCells; ++y) {
-    for (int x = 1; x <= kCells; ++x) {
+  for (int y = 1; y <= kMapCells; ++y) {
+    for (int x = 1; x <= kMapCells; ++x) {
       if (std::string error = tokens.nextValue(value); !error.empty()) return error;
       out.kind[x][y] = static_cast<std::uint8_t>(value & 0xFF);
     }
   }
-  for (int y = 1; y <= kCells; ++y) {
-    for (int x = 1; x <= kCells; ++x) {
+  for (int y = 1; y <= kMapCells; ++y) {
+    for (int x = 1; x <= kMapCells; ++x) {
       if (std::string error = tokens.nextValue(value); !error.empty()) return error;
       // value / 64 + 1 in floating point, truncated toward zero, low 8 bits.
       const long double number = static_cast<long double>(value) / 64.0L + 1.0L;
@@ -332,16 +331,16 @@ namespace {
 // The two layers: every value followed by one blank.
 std::string formatLayers(const MapLayer& kind, const MapLayer& rotation) {
   std::string text;
-  text.reserve(2 * kCells * kCells * 4 + 16);
+  text.reserve(2 * kMapCells * kMapCells * 4 + 16);
   char number[16];
-  for (int y = 1; y <= kCells; ++y) {
-    for (int x = 1; x <= kCells; ++x) {
+  for (int y = 1; y <= kMapCells; ++y) {
+    for (int x = 1; x <= kMapCells; ++x) {
       const int n = std::snprintf(number, sizeof number, "%d ", int{kind[x][y]});
       text.append(number, static_cast<std::size_t>(n));
     }
   }
-  for (int y = 1; y <= kCells; ++y) {
-    for (int x = 1; x <= kCells; ++x) {
+  for (int y = 1; y <= kMapCells; ++y) {
+    for (int x = 1; x <= kMapCells; ++x) {
       const int code = (int{rotation[x][y]} - 1) * 64;
       const int n = std::snprintf(number, sizeof number, "%d ", code);
       text.append(number, static_cast<std::size_t>(n));

@@ -11,11 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "rules/map.h"
+
 namespace qv::editor {
+
+using rules::kMapCells;
 
 // A 64 x 64 map layer indexed [X][Y], X the column and Y the row, both 1..64
 // (index 0 unused).
-using MapLayer = std::array<std::array<std::uint8_t, 65>, 65>;
+using MapLayer = std::array<std::array<std::uint8_t, kMapCells + 1>, kMapCells + 1>;
 
 // The start fields "Player X:", "Player Y:", "Player R:" as texts.
 using StartFields = std::array<std::string, 3>;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "game/checkpoints.h"
+#include "rules/checkpoints.h"
 
 namespace qv::editor {
 
@@ -64,8 +64,8 @@ QImage mapView(const QImage& map, const MapViewOptions& options) {
     font.setPixelSize(std::max(8, 3 * size));
     font.setBold(true);
     painter.setFont(font);
-    for (int i = 0; i < game::kCheckpointCount; ++i) {
-      const game::CheckpointArea& area = game::kCheckpointAreas[i];
+    for (int i = 0; i < rules::kCheckpointCount; ++i) {
+      const rules::CheckpointArea& area = rules::kCheckpointAreas[i];
       const QRectF box((area.column - 2) * size, (area.row - 2) * size, 3 * size, 3 * size);
       painter.setPen(QPen(kAreaColour, std::max(1, zoom)));
       painter.setBrush(QColor(kAreaColour.red(), kAreaColour.green(), kAreaColour.blue(), 60));

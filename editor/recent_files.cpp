@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
 #include "editor/window.h"
 

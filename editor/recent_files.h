@@ -10,7 +10,8 @@ namespace qv::editor {
 
 inline constexpr int kRecentFileCount = 8;
 
-// The editor's settings: the recent files here, the view's choices beside them.
+// The editor's settings: the recent files, the time of the last save and the
+// view's choices.
 QSettings editorSettings();
 
 // The list as kept, at most kRecentFileCount names, of files that still

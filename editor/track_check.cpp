@@ -2,7 +2,7 @@
 // game lets the car reach, in eight stages (areas passed so far), so that a
 // route enters the six checkpoint areas in the game's order and then the
 // first again. The map, the ground and wall classes and the areas are the
-// game's own.
+// track rules the game races by (rules/).
 #include "editor/track_check.h"
 
 #include <algorithm>
@@ -12,22 +12,22 @@
 #include <queue>
 #include <tuple>
 
-#include "game/checkpoints.h"
-#include "game/ground.h"
-#include "game/layout.h"
+#include "rules/checkpoints.h"
+#include "rules/ground.h"
+#include "rules/map.h"
 
 namespace qv::editor {
 namespace {
 
-using game::kCarCellOffsetX;
-using game::kCarCellOffsetY;
-using game::kCheckpointAreas;
-using game::kCheckpointCount;
+using rules::kCarCellOffsetX;
+using rules::kCarCellOffsetY;
+using rules::kCheckpointAreas;
+using rules::kCheckpointCount;
 
 // The car cells the motion step keeps the car on: the view origin stays in
 // 1..kMaxViewCellX and 1..kMaxViewCellY.
-constexpr int kMinX = 1 + kCarCellOffsetX, kMaxX = game::kMaxViewCellX + kCarCellOffsetX;
-constexpr int kMinY = 1 + kCarCellOffsetY, kMaxY = game::kMaxViewCellY + kCarCellOffsetY;
+constexpr int kMinX = 1 + kCarCellOffsetX, kMaxX = rules::kMaxViewCellX + kCarCellOffsetX;
+constexpr int kMinY = 1 + kCarCellOffsetY, kMaxY = rules::kMaxViewCellY + kCarCellOffsetY;
 
 // Stage s: the areas 1..s passed (0..6), and 7 once area 1 is entered again,
 // which ends the search. The area to enter next is s mod 6 (0-based).
@@ -38,7 +38,7 @@ constexpr int kStages = kCheckpointCount + 2;
 constexpr int kStraight = 5, kDiagonal = 7;
 
 bool isWall(const MapLayer& kind, int x, int y) {
-  return game::isWallKind(static_cast<std::int16_t>(kind[x][y]));
+  return rules::isWallKind(static_cast<std::int16_t>(kind[x][y]));
 }
 
 // The stage after entering (x, y) at stage s.
@@ -55,8 +55,8 @@ std::int32_t number(const std::string& text) {
 }  // namespace
 
 Cell carStartCell(const std::array<std::int32_t, 3>& start) {
-  return {std::clamp(start[0], 1, static_cast<int>(game::kMaxViewCellX)) + kCarCellOffsetX,
-          std::clamp(start[1], 1, static_cast<int>(game::kMaxViewCellY)) + kCarCellOffsetY};
+  return {std::clamp(start[0], 1, static_cast<int>(rules::kMaxViewCellX)) + kCarCellOffsetX,
+          std::clamp(start[1], 1, static_cast<int>(rules::kMaxViewCellY)) + kCarCellOffsetY};
 }
 
 CarStart carStart(const StartFields& fields) {
@@ -82,8 +82,9 @@ TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& s
     int cost = kUnseen;
     int from = -1;  // index of the previous node
   };
-  std::vector<Node> nodes(static_cast<std::size_t>(kStages) * 65 * 65);
-  const auto index = [](int s, int x, int y) { return (s * 65 + y) * 65 + x; };
+  constexpr int kSide = rules::kMapCells + 1;  // cells 0..64 of a row or column
+  std::vector<Node> nodes(static_cast<std::size_t>(kStages) * kSide * kSide);
+  const auto index = [](int s, int x, int y) { return (s * kSide + y) * kSide + x; };
   using Entry = std::tuple<int, int>;  // cost, node index
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   const int first = index(stageAt(0, sx, sy), sx, sy);
@@ -94,7 +95,7 @@ TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& s
     const auto [cost, at] = open.top();
     open.pop();
     if (cost != nodes[at].cost) continue;
-    const int s = at / (65 * 65), y = at / 65 % 65, x = at % 65;
+    const int s = at / (kSide * kSide), y = at / kSide % kSide, x = at % kSide;
     furthest = std::max(furthest, s);
     if (s == kStages - 1) {
       goal = at;
@@ -127,8 +128,8 @@ TrackCheck checkTrack(const MapLayer& kind, const std::array<std::int32_t, 3>& s
   std::reverse(chain.begin(), chain.end());
   // The lap runs from the first node past stage 0 (area 1 entered) to the goal.
   for (const int at : chain) {
-    const Cell c{at % 65, at / 65 % 65};
-    (at / (65 * 65) == 0 ? out.approach : out.route).push_back(c);
+    const Cell c{at % kSide, at / kSide % kSide};
+    (at / (kSide * kSide) == 0 ? out.approach : out.route).push_back(c);
   }
   out.lapCells = static_cast<int>(out.route.size()) - 1;
   return out;

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   qv::editor::installGermanTranslations(app);
   qv::editor::TForm1 form;
   qv::editor::Form1 = &form;
+  qv::editor::saveRecoveryOnTerminationSignals(form);
   form.show();
   if (!line.files.isEmpty()) form.openFile(line.files.first());
   const int result = QApplication::exec();

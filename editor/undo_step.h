@@ -5,16 +5,26 @@
 #include <QString>
 #include <QUndoCommand>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "editor/editor_core.h"
 
 namespace qv::editor {
 
+// What a step gives back: the level, and for the commands that take in a
+// whole level (new, open, the last session) the file name the caption shows.
+struct StepState {
+  LevelState level;
+  std::optional<std::string> fileName;
+  bool operator==(const StepState&) const = default;
+};
+
 // One undo step: the state before and after a command.
 // Keys typed one after another into the start fields merge into one step.
 class LevelStep : public QUndoCommand {
  public:
-  LevelStep(std::function<void(const LevelState&)> restore, LevelState before, LevelState after,
+  LevelStep(std::function<void(const StepState&)> restore, StepState before, StepState after,
             const QString& name, bool typing)
       : QUndoCommand(name),
         restore_(std::move(restore)),
@@ -34,8 +44,8 @@ class LevelStep : public QUndoCommand {
   }
 
  private:
-  std::function<void(const LevelState&)> restore_;
-  LevelState before_, after_;
+  std::function<void(const StepState&)> restore_;
+  StepState before_, after_;
   bool typing_;
   bool done_ = false;
 };
@@ -50,5 +60,10 @@ inline const QString kTyping = QStringLiteral("Eingabe");
 inline const QString kNewLevel = QStringLiteral("Level neu erstellen");
 inline const QString kOpenLevel = QStringLiteral("Level öffnen");
 inline const QString kRestoreSession = QStringLiteral("Letzte Sitzung wiederherstellen");
+
+// The commands that take in a whole level, file name and all.
+inline bool takesInALevel(const QString& undoName) {
+  return undoName == kNewLevel || undoName == kOpenLevel || undoName == kRestoreSession;
+}
 
 }  // namespace qv::editor

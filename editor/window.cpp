@@ -35,6 +35,9 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
     };
   }
   setObjectName("Form1");
+  autosave_.setSingleShot(true);
+  autosave_.setInterval(kAutosaveDelayMs);
+  connect(&autosave_, &QTimer::timeout, this, [this] { saveRecovery(); });
   buildControls();
   buildMenu();
   buildDialogs();
@@ -56,6 +59,7 @@ void TForm1::FormCreate() {
   std::string error = loadTileSheet(QDir(dataFolder_).filePath(kSheetFileName), sheet);
   if (error.empty()) error = core_.start(sheet);
   markSaved();
+  savedName_.clear();  // the fresh level has no file yet
   showCore();
   if (!error.empty()) showError(error);
 }
@@ -236,6 +240,11 @@ void TForm1::saveChosen(const std::optional<QString>& chosen, bool addSuffix) {
     showError(error);
   } else if (path) {
     markSaved();
+    // The level is safe in its file: a recovery from before would only mislead.
+    autosave_.stop();
+    removeRecovery();
+    wroteRecovery_ = false;
+    noteLevelSaved();
     rememberFile(lastSaveName_);
   }
 }
@@ -301,7 +310,7 @@ void TForm1::Ende1Click() {
 }
 
 void TForm1::Info1Click() {
-  messageBox_(QMessageBox::Information, kProgramTitle, kInfoText);
+  messageBox_(QMessageBox::Information, kProgramTitle, kInfoText.data());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPoint>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUndoStack>
 #include <array>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "editor/recovery.h"
 #include "editor/test_drive.h"
 #include "editor/track_check.h"
+#include "editor/undo_step.h"
 
 class QAction;
 class QMenu;
@@ -39,7 +41,7 @@ class QScrollArea;
 namespace qv::editor {
 
 inline constexpr const char* kProgramTitle = "trackedit";
-inline constexpr const char* kInfoText = "Quarvel 2002 - Editor 0.6a\n(C) 2002 Zorvath";
+inline constexpr auto kInfoText = rules::joinTexts(rules::kEditorTitle, "\n(C) 2002 Zorvath");
 
 // The view's choices in the editor's settings, kept from one start to the next.
 inline constexpr const char* kZoomKey = "view/zoom";
@@ -114,6 +116,10 @@ class TForm1 : public QMainWindow {
   void testDrive();                    // "Probefahrt": the game on a temporary copy of the map
   void openFile(const QString& path);  // the command line's FILE and "Zuletzt geöffnet"
   void restoreLastSession();           // "Letzte Sitzung wiederherstellen"
+  // Writes the recovery file now when the level differs from the one saved,
+  // or removes this session's recovery when it does not.
+  void saveRecovery();
+  void setAutosaveDelay(int milliseconds) { autosave_.setInterval(milliseconds); }
   QStringList recentFiles() const;
   int runningTestDrives() const { return static_cast<int>(drives_.size()); }
   const std::optional<TrackCheck>& lastCheck() const { return check_; }
@@ -145,8 +151,10 @@ class TForm1 : public QMainWindow {
   // name, a command that changed the map, the start fields or the selection
   // becomes one step on the undo stack.
   void run(const std::function<void()>& command, const QString& undoName = {});
-  void pushStep(const LevelState& before, const QString& name);
-  void restore(const LevelState& state);
+  void pushStep(const StepState& before, const QString& name);
+  void restore(const StepState& state);
+  // After every change of the map or the start fields: the autosave follows.
+  void levelChanged();
   void placeControls();
   void fitMapArea();
   // The builder's additions on the map, the palette and the menus; each
@@ -178,7 +186,10 @@ class TForm1 : public QMainWindow {
   QUndoStack undoStack_;
   MapViewOptions view_;
   std::optional<TrackCheck> check_;
-  LevelState saved_;  // the level as last opened or saved
+  LevelState saved_;       // the level as last opened or saved
+  std::string savedName_;  // the file name it was opened from or saved to
+  QTimer autosave_;        // runs from a change until the recovery is written
+  bool wroteRecovery_ = false;
   // Painting with Ctrl and the left button: the state before the stroke and
   // the last cell passed.
   std::optional<LevelState> strokeBefore_;

@@ -70,17 +70,17 @@ void grabCarPicture(const Race& r, const std::uint8_t* sheet, std::int16_t dirtS
 void drawTrackView(Race& r, std::uint8_t* layer) {
   const std::int16_t offsetX = floorToInt16(r.carSubX);
   const std::int16_t offsetY = floorToInt16(r.carSubY);
-  for (int row = 0; row < kViewRows; ++row) {
+  for (int row = 0; row < rules::kViewRows; ++row) {
     const int mapY = r.carCellY + row;
-    if (mapY < 1 || mapY > kMapCells) continue;
-    const auto y = static_cast<std::int16_t>(kCellPixels * row - offsetY);
-    for (int col = 0; col < kViewColumns; ++col) {
+    if (mapY < 1 || mapY > rules::kMapCells) continue;
+    const auto y = static_cast<std::int16_t>(rules::kCellPixels * row - offsetY);
+    for (int col = 0; col < rules::kViewColumns; ++col) {
       const int mapX = r.carCellX + col;
-      if (mapX < 1 || mapX > kMapCells) continue;
+      if (mapX < 1 || mapX > rules::kMapCells) continue;
       const std::int16_t kind = r.tileKind(mapX, mapY);
       // Only kinds 1..30 have a picture; the track loader refuses others.
       if (kind < 1 || kind > 30) continue;
-      const auto x = static_cast<std::int16_t>(kCellPixels * col - offsetX);
+      const auto x = static_cast<std::int16_t>(rules::kCellPixels * col - offsetX);
       const std::int16_t angle = r.tileRotation(mapX, mapY);
       const picture::PreparedPicture& prepared = r.preparedTiles[kind];
       if (prepared.isPrepared()) {
@@ -120,10 +120,10 @@ void drawGhost(Ghost& ghost, const Race& r, std::uint8_t* layer, const std::uint
   const GhostFrame& f = ghost.lap[ghost.next++];
   // Its place on the screen: the player's car is at (kCarX, kCarY), and map
   // pixels lie kCellPixels to a cell.
-  const long dx =
-      long{kCellPixels} * (f.cellX - r.carCellX) + floorToInt16(f.subX) - floorToInt16(r.carSubX);
-  const long dy =
-      long{kCellPixels} * (f.cellY - r.carCellY) + floorToInt16(f.subY) - floorToInt16(r.carSubY);
+  const long dx = long{rules::kCellPixels} * (f.cellX - r.carCellX) + floorToInt16(f.subX) -
+                  floorToInt16(r.carSubX);
+  const long dy = long{rules::kCellPixels} * (f.cellY - r.carCellY) + floorToInt16(f.subY) -
+                  floorToInt16(r.carSubY);
   if (dx <= -kLayerWidth || dx >= kLayerWidth || dy <= -kLayerHeight || dy >= kLayerHeight) return;
   const auto x = static_cast<std::int16_t>(kCarX + dx);
   const auto y = static_cast<std::int16_t>(kCarY + dy);

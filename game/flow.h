@@ -12,6 +12,7 @@
 #include "game/race.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
+#include "rules/version.h"
 
 namespace qv::game {
 
@@ -20,7 +21,7 @@ struct Ghost;  // game/ghost.h
 inline constexpr std::string_view kLegalFile = "dat\\legal.dat";
 inline constexpr std::string_view kTitleFile = "dat\\title.dat";
 inline constexpr std::string_view kSheetFile = "dat\\qvrl2002.dat";
-inline constexpr std::string_view kVersionText = "V0.65a";
+inline constexpr std::string_view kVersionText = rules::kGameVersion;
 inline constexpr std::string_view kPressKeyText = "Drücke eine Taste";  // UTF-8
 // Passes of the legal screen (count 0 .. 4000 inclusive).
 inline constexpr int kLegalPasses = 4001;

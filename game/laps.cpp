@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cstdint>
 
-#include "game/checkpoints.h"
 #include "game/stages.h"
+#include "rules/checkpoints.h"
 
 namespace qv::game {
 namespace {
 
-constexpr std::int16_t kLapDone = kCheckpointCount;
+constexpr std::int16_t kLapDone = rules::kCheckpointCount;
 
 constexpr int kBeepHz = 1000;
 constexpr double kBeepTicks = 0.5;
@@ -20,9 +20,9 @@ void checkpointStep(Game& g) {
   Race& r = g.race;
   const int carX = r.carColumn(), carY = r.carRow();
   // The area the state waits for moves it on when the car cell is in it.
-  for (std::int16_t i = 0; i < kCheckpointCount; ++i) {
+  for (std::int16_t i = 0; i < rules::kCheckpointCount; ++i) {
     if (r.checkpointState == i &&
-        kCheckpointAreas[static_cast<std::size_t>(i)].contains(carX, carY)) {
+        rules::kCheckpointAreas[static_cast<std::size_t>(i)].contains(carX, carY)) {
       r.checkpointState = static_cast<std::int16_t>(i + 1);
     }
   }

@@ -1,30 +1,15 @@
-// The race game's fixed geometry and colours, each in one place: the map and
-// its cells, the view the race screen draws around the car, the car's cell in
-// that view, the car picture's size, the dashboard with its gauges and damage
-// bar, and the colours the game draws its needles, damage bar and texts in.
-// The asset generator draws the game sheet and the palette for these.
+// The race screen's fixed geometry and colours, each in one place: the car
+// picture's size, the dashboard with its gauges and damage bar, and the
+// colours the game draws its needles, damage bar and texts in (the map, the
+// view and the car's cell are the track's, in rules/map.h). The asset
+// generator draws the game sheet and the palette for these.
 #pragma once
 
 #include <cstdint>
 
+#include "rules/map.h"
+
 namespace qv::game {
-
-// The track map: 64 x 64 cells, 1-based, each one tile of 32 x 32 pixels.
-inline constexpr int kMapCells = 64;
-inline constexpr int kCellPixels = 32;
-
-// The view: 11 x 8 cells from its top-left cell, the view origin (carCellX,
-// carCellY). The origin stays within 1..kMaxViewCellX, 1..kMaxViewCellY so
-// that the whole view lies on the map.
-inline constexpr int kViewColumns = 11;
-inline constexpr int kViewRows = 8;
-inline constexpr std::int16_t kMaxViewCellX = kMapCells - kViewColumns + 1;  // 54
-inline constexpr std::int16_t kMaxViewCellY = kMapCells - kViewRows + 1;     // 57
-
-// The car stands on the view's cell 5 to the right of and 3 below the origin:
-// the car cell is (carCellX + 5, carCellY + 3).
-inline constexpr int kCarCellOffsetX = 5;
-inline constexpr int kCarCellOffsetY = 3;
 
 // A car picture in the game sheet: 22 x 22 pixels.
 inline constexpr int kCarSize = 22;

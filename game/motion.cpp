@@ -14,7 +14,7 @@ namespace {
 
 // Radians = heading units / 40.77.
 constexpr float kUnitsPerRadian = 40.77f;
-constexpr float kCell = kCellPixels;
+constexpr float kCell = rules::kCellPixels;
 
 // ⌊|speed| x factor⌋ + 1, kept inside the history (speeds within the control
 // stage's limits give 1..61 forward and 1..41 in reverse).
@@ -68,13 +68,13 @@ void motionStep(Race& r) {
 
 bool keepViewOnMap(Race& r) {
   bool held = false;
-  if (r.carCellX > kMaxViewCellX) {
-    r.carCellX = kMaxViewCellX;
+  if (r.carCellX > rules::kMaxViewCellX) {
+    r.carCellX = rules::kMaxViewCellX;
     r.carSubX = kCell;
     held = true;
   }
-  if (r.carCellY > kMaxViewCellY) {
-    r.carCellY = kMaxViewCellY;
+  if (r.carCellY > rules::kMaxViewCellY) {
+    r.carCellY = rules::kMaxViewCellY;
     r.carSubY = kCell;
     held = true;
   }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/settings.h"
+
 namespace qv::game {
 
 std::string_view editionVersion() {
@@ -40,6 +42,10 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   CLI::App app{"Quarvel 2002, the top-down rally game of 2002.", "qvrl2002"};
   app.set_version_flag("--version", versionLine(), "Print the version and end");
   app.set_help_flag("-h,--help", "Print this help and end");
+  app.footer(
+      "Settings, in $XDG_CONFIG_HOME/quarvel2002/settings.ini (without XDG_CONFIG_HOME:\n"
+      "~/.config/quarvel2002/settings.ini); the options above win over them:\n" +
+      settingsHelp());
 
   std::string level;
   std::string levelOption;
@@ -58,8 +64,13 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
                                  "holds dat/, else the installed data, else the program's folder)")
                       ->option_text("DIR")
                       ->check(CLI::ExistingDirectory);
-  app.add_flag("--skip-intro", options.game.skipIntro,
-               "Straight to the race: no legal screen, title or dissolve");
+  bool skipIntro = false;
+  bool intro = false;
+  auto* skipIntroOpt = app.add_flag("--skip-intro", skipIntro,
+                                    "Straight to the race: no legal screen, title or dissolve");
+  auto* introOpt = app.add_flag("--intro", intro,
+                                "Show the legal screen, title and dissolve this time, even with "
+                                "skip_intro = yes in the settings");
   auto* fullOpt = app.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
   auto* windowOpt = app.add_flag("--window", window, "Start in a window");
   const std::vector<std::string> scales(pc::kScaleNames.begin(), pc::kScaleNames.end());
@@ -103,7 +114,8 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   }
   // Options that cannot go together, checked here rather than by CLI11, whose
   // help would list them beside every option.
-  for (const auto& [a, b] : {std::pair{levelArg, levelOpt}, std::pair{fullOpt, windowOpt}}) {
+  for (const auto& [a, b] : {std::pair{levelArg, levelOpt}, std::pair{fullOpt, windowOpt},
+                             std::pair{skipIntroOpt, introOpt}}) {
     if (a->count() > 0 && b->count() > 0) {
       return CommandLineExit{2, "qvrl2002: " + a->get_name() + " and " + b->get_name() +
                                     " exclude each other (try --help)\n"};
@@ -119,6 +131,8 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   if (levelArg->count() > 0) options.game.level = level;
   if (levelOpt->count() > 0) options.game.level = levelOption;
   if (dataOpt->count() > 0) options.game.dataFolder = data;
+  if (skipIntroOpt->count() > 0) options.game.skipIntro = true;
+  if (introOpt->count() > 0) options.game.skipIntro = false;
   if (fullOpt->count() > 0) options.host.fullscreen = true;
   if (windowOpt->count() > 0) options.host.fullscreen = false;
   if (scaleOpt->count() > 0) {

@@ -40,13 +40,14 @@ struct Race {
   // carPicture: indices 0..486, one 22 x 22 picture buffer.
   std::array<std::int16_t, 487> carPicture{};
   // tilePictures: 0..1026 x 1..30; column k holds tile picture k.
-  std::array<std::array<std::int16_t, 1027>, 31> tilePictures{};
+  std::array<std::array<std::int16_t, 1027>, rules::kTileKinds + 1> tilePictures{};
   // keyFlags: 1 left, 2 right, 3 up, 4 down.
   std::array<std::int16_t, 5> keyFlags{};
   // tileSheetPos(k, 1) x, (k, 2) y for k 1..30.
-  std::array<std::array<std::int16_t, 3>, 31> tileSheetPos{};
+  std::array<std::array<std::int16_t, 3>, rules::kTileKinds + 1> tileSheetPos{};
   // trackMap(layer 1..2, x 1..64, y 1..64): layer 1 tileKind, layer 2 tileRotation.
-  std::array<std::array<std::array<std::int16_t, 65>, 65>, 3> trackMap{};
+  std::array<std::array<std::array<std::int16_t, rules::kMapCells + 1>, rules::kMapCells + 1>, 3>
+      trackMap{};
   // headingHistory 1..62, element 1 newest.
   std::array<float, 63> headingHistory{};
   // carFramePos(s 1..5, f 1..4, 1..2).
@@ -54,12 +55,12 @@ struct Race {
   // The 30 tile pictures turned once for the track view, index k for kind k
   // (prepareTilePictures, at race set-up; the track view draws the buffers in
   // tilePictures directly while these are not prepared).
-  std::array<picture::PreparedPicture, 31> preparedTiles{};
+  std::array<picture::PreparedPicture, rules::kTileKinds + 1> preparedTiles{};
 
   // The car's map cell (column, row): the view origin moved by the car's
   // place in the view.
-  int carColumn() const { return carCellX + kCarCellOffsetX; }
-  int carRow() const { return carCellY + kCarCellOffsetY; }
+  int carColumn() const { return carCellX + rules::kCarCellOffsetX; }
+  int carRow() const { return carCellY + rules::kCarCellOffsetY; }
 
   std::int16_t& keyFlag(KeyFlag f) { return keyFlags[static_cast<std::size_t>(f)]; }
   std::int16_t keyFlag(KeyFlag f) const { return keyFlags[static_cast<std::size_t>(f)]; }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "game/race.h"
+#include "pc/machine_decorator.h"
 #include "pc/pc.h"
 
 namespace qv::game {
@@ -86,53 +87,11 @@ std::vector<std::uint8_t> encodeReplay(const Replay& replay);
 ReplayResult decodeReplay(std::span<const std::uint8_t> bytes, Replay& replay);
 ReplayResult readReplayFile(const std::filesystem::path& path, Replay& replay);
 
-// The machine the game talks to, put in front of another one: every call is
-// passed on, and so are the screen and the working folder this machine is
-// given (at first the working folder of the one behind).
-class MachineDecorator : public pc::Machine {
- public:
-  explicit MachineDecorator(pc::Machine& inner) : inner_(inner) {
-    Machine::setWorkingFolder(inner.workingFolder());
-  }
-
-  void attachScreen(pc::Screen screen) override {
-    Machine::attachScreen(screen);
-    inner_.attachScreen(screen);
-  }
-  void setWorkingFolder(std::filesystem::path folder) override {
-    inner_.setWorkingFolder(folder);
-    Machine::setWorkingFolder(std::move(folder));
-  }
-
-  pc::KeyText takeKey() override { return in().takeKey(); }
-  std::uint8_t readKeyboardPort() override { return in().readKeyboardPort(); }
-  void waitRetrace() override { in().waitRetrace(); }
-  void note(int frequencyHz, double durationTicks) override {
-    in().note(frequencyHz, durationTicks);
-  }
-  void armClock() override { in().armClock(); }
-  void disarmClock() override { in().disarmClock(); }
-  int takeClockEvents() override { return in().takeClockEvents(); }
-  void present() override { in().present(); }
-  void paceFrame() override { in().paceFrame(); }
-  std::FILE* openFile(std::string_view dosPath, const char* mode) override {
-    return in().openFile(dosPath, mode);
-  }
-  void printLine(std::string_view line) override { in().printLine(line); }
-  void reportError(std::string_view line) override { in().reportError(line); }
-
-  // The machine behind this one.
-  pc::Machine& in() { return inner_; }
-
- private:
-  pc::Machine& inner_;
-};
-
 // Records a race: from the race set-up's arming of the clock on, each race
 // frame's clock events, key and port code, into storage reserved then, and the
 // time of every lap the race state completes. A race longer than the reserve
 // is recorded up to it.
-class RaceRecorder : public MachineDecorator {
+class RaceRecorder : public pc::MachineDecorator {
  public:
   RaceRecorder(pc::Machine& inner, const Race& race, std::uint32_t capacity = kReplayFrameCapacity);
 
@@ -175,7 +134,7 @@ class RaceRecorder : public MachineDecorator {
 // The player's own keys steer the playback, read from the machine behind at
 // the head of every frame: Esc ends it, Space pauses and goes on, the right
 // arrow held down plays four frames for each one shown.
-class ReplayPlayer : public MachineDecorator {
+class ReplayPlayer : public pc::MachineDecorator {
  public:
   ReplayPlayer(pc::Machine& inner, const Replay& replay);
 

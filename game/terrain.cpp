@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/ground.h"
 #include "game/stages.h"
+#include "rules/ground.h"
 
 namespace qv::game {
 namespace {
@@ -22,7 +22,7 @@ constexpr float kBelowLimit = 18.0f, kAboveLimit = 6.0f;
 // The tile kind of a map cell; a cell off the map (only a level's start
 // position outside the view's range can ask for one) has no kind.
 std::int16_t kindAt(const Race& r, int x, int y) {
-  if (x < 1 || x > kMapCells || y < 1 || y > kMapCells) return 0;
+  if (x < 1 || x > rules::kMapCells || y < 1 || y > rules::kMapCells) return 0;
   return r.tileKind(x, y);
 }
 
@@ -46,7 +46,7 @@ void groundAndWallStep(Game& g) {
   const int cx = r.carColumn(), cy = r.carRow();
   r.groundKind = kindAt(r, cx, cy);
 
-  const GroundClass ground = groundClass(r.groundKind);
+  const rules::GroundClass ground = rules::groundClass(r.groundKind);
   if (ground.factor != 1.0f) {
     r.carSpeed = static_cast<float>(static_cast<long double>(r.carSpeed) * ground.factor);
   }
@@ -65,16 +65,16 @@ void groundAndWallStep(Game& g) {
   if (r.dirtLevel < 0) r.dirtLevel = 0;
 
   // Probes left, right, below, above; a wall under the car itself does nothing.
-  if (isWallKind(kindAt(r, cx - 1, cy)) && r.carSubX < kLeftLimit) {
+  if (rules::isWallKind(kindAt(r, cx - 1, cy)) && r.carSubX < kLeftLimit) {
     wallContact(r, r.carSubX, kLeftLimit);
   }
-  if (isWallKind(kindAt(r, cx + 1, cy)) && r.carSubX > kRightLimit) {
+  if (rules::isWallKind(kindAt(r, cx + 1, cy)) && r.carSubX > kRightLimit) {
     wallContact(r, r.carSubX, kRightLimit);
   }
-  if (isWallKind(kindAt(r, cx, cy + 1)) && r.carSubY > kBelowLimit) {
+  if (rules::isWallKind(kindAt(r, cx, cy + 1)) && r.carSubY > kBelowLimit) {
     wallContact(r, r.carSubY, kBelowLimit);
   }
-  if (isWallKind(kindAt(r, cx, cy - 1)) && r.carSubY < kAboveLimit) {
+  if (rules::isWallKind(kindAt(r, cx, cy - 1)) && r.carSubY < kAboveLimit) {
     wallContact(r, r.carSubY, kAboveLimit);
   }
 }

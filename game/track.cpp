@@ -121,11 +121,11 @@ TrackResult parseFrom(Source& in, Race& race) {
     result.fault = readNumber(in, value);
     return result.ok();
   };
-  for (std::int16_t y = 1; y <= kMapCells; ++y) {
-    for (std::int16_t x = 1; x <= kMapCells; ++x) {
+  for (std::int16_t y = 1; y <= rules::kMapCells; ++y) {
+    for (std::int16_t x = 1; x <= rules::kMapCells; ++x) {
       if (!read()) return result;
       // The kind picks a column of tilePictures and a ground effect.
-      if (value < 1 || value > kTileKinds) {
+      if (value < 1 || value > rules::kTileKinds) {
         result.fault = TrackFault::BadTileKind;
         result.kind = value;
         result.x = x;
@@ -135,8 +135,8 @@ TrackResult parseFrom(Source& in, Race& race) {
       race.tileKind(x, y) = value;
     }
   }
-  for (int y = 1; y <= kMapCells; ++y) {
-    for (int x = 1; x <= kMapCells; ++x) {
+  for (int y = 1; y <= rules::kMapCells; ++y) {
+    for (int x = 1; x <= rules::kMapCells; ++x) {
       if (!read()) return result;
       race.tileRotation(x, y) = value;
     }
@@ -192,16 +192,17 @@ void buildTilePictures(Game& g) {
   for (int c = 1; c <= 6; ++c) {
     for (int row = 1; row <= 5; ++row) {
       const int k = 6 * (row - 1) + c;
-      r.tileSheetPos[k][1] = static_cast<std::int16_t>(kCellPixels * c + 7);
-      r.tileSheetPos[k][2] = static_cast<std::int16_t>(kCellPixels * row - kCellPixels);
+      r.tileSheetPos[k][1] = static_cast<std::int16_t>(rules::kCellPixels * c + 7);
+      r.tileSheetPos[k][2] =
+          static_cast<std::int16_t>(rules::kCellPixels * row - rules::kCellPixels);
     }
   }
   const std::uint8_t* sheet = g.kit.layer(kImageLayer);
-  for (int k = 1; k <= kTileKinds; ++k) {
+  for (int k = 1; k <= rules::kTileKinds; ++k) {
     const std::int16_t x = r.tileSheetPos[k][1];
     const std::int16_t y = r.tileSheetPos[k][2];
-    picture::grab(sheet, x, y, static_cast<std::int16_t>(x + kCellPixels - 1),
-                  static_cast<std::int16_t>(y + kCellPixels - 1), r.tilePictureBytes(k));
+    picture::grab(sheet, x, y, static_cast<std::int16_t>(x + rules::kCellPixels - 1),
+                  static_cast<std::int16_t>(y + rules::kCellPixels - 1), r.tilePictureBytes(k));
   }
 }
 

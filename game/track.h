@@ -15,8 +15,7 @@ namespace qv::game {
 
 inline constexpr std::string_view kLevelFile = "dat\\level1.lvl";
 // 4096 kinds, 4096 rotations, start column, start row, start heading.
-inline constexpr int kLevelNumbers = 8195;
-inline constexpr int kTileKinds = 30;
+inline constexpr int kLevelNumbers = 2 * rules::kMapCells * rules::kMapCells + 3;  // 8195
 
 enum class TrackFault : std::uint8_t {
   None,

@@ -4,11 +4,11 @@
 // it. The defaults are the host as it has always been.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
 #include <cstddef>
 #include <string_view>
+
+#include "pc/host_keys.h"
 
 namespace qv::pc {
 
@@ -45,11 +45,13 @@ struct HostOptions {
   bool fullscreen = false;
   ScaleMode scale = ScaleMode::Sharp;
   int volume = 100;  // 0 .. 100
-  // The key bound to each action; SDL_SCANCODE_UNKNOWN keeps the action's
+  // The key bound to each action; HostKey::None keeps the action's
   // usual key (arrows, Space, S, F12, Alt+Enter). A bound key gives the game
   // its action's usual key (its set-1 codes, and what it types: "S" for
-  // Sound); the usual key of an action bound elsewhere is an ordinary key.
-  std::array<SDL_Scancode, kActionCount> keys{};
+  // Sound); the action's usual key keeps doing it too, unless another
+  // action is bound to it. The settings reader refuses Escape and a key bound
+  // twice.
+  std::array<HostKey, kActionCount> keys{};
 };
 
 }  // namespace qv::pc

@@ -1,37 +1,12 @@
-// The parts of our PC that both hosts share: note lengths, host time, key
-// texts, the typed-key buffer, the note queue, the clock schedule and files by
-// DOS path.
+// The seam's own parts: the keys' texts on a US layout and files by DOS path.
 #include "pc/pc.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <string>
 #include <system_error>
 
-#include "picture/wide.h"
-
 namespace qv::pc {
-
-int noteSteps(double durationTicks) {
-  if (!(durationTicks > 0)) return 0;
-  // Long enough for any note anyone would play, and far from int overflow.
-  const double ticks = std::min(durationTicks, 1.0e6);
-  const long n = std::lrint(22.0 * ticks);
-  return static_cast<int>(n + n / 2);
-}
-
-Time secondsToTime(double seconds) {
-  return static_cast<Time>(std::llround(seconds * static_cast<double>(kTimeUnitsPerSecond)));
-}
-
-double timeToSeconds(Time t) {
-  return static_cast<double>(t) / static_cast<double>(kTimeUnitsPerSecond);
-}
-
-Time countToTime(std::int64_t count, std::int64_t perSecond) {
-  return static_cast<Time>(static_cast<Wide>(count) * kTimeUnitsPerSecond / perSecond);
-}
 
 namespace {
 
@@ -89,121 +64,6 @@ std::optional<Key> keyOfChar(char c) {
     if (kPlain[code] == c || kShifted[code] == c) return static_cast<Key>(code);
   }
   return std::nullopt;
-}
-
-bool KeyBuffer::push(KeyText key) {
-  if (key.empty() || count_ == kCapacity) return false;
-  keys_[(head_ + count_) % kCapacity] = key;
-  ++count_;
-  return true;
-}
-
-KeyText KeyBuffer::take() {
-  if (count_ == 0) return {};
-  const KeyText key = keys_[head_];
-  head_ = (head_ + 1) % kCapacity;
-  --count_;
-  return key;
-}
-
-void NoteQueue::advanceTo(Time t) {
-  const std::int64_t target = t / kNoteStepTime;
-  while (lastStep_ < target) {
-    if (stepsLeft_ == 0 && waiting_ == 0) {
-      // Silent: nothing changes until the next note is queued.
-      lastStep_ = target;
-      break;
-    }
-    ++lastStep_;
-    if (stepsLeft_ > 0) --stepsLeft_;
-    while (stepsLeft_ == 0 && waiting_ > 0) {
-      stepsLeft_ = steps_[head_];
-      head_ = (head_ + 1) % kCapacity;
-      --waiting_;
-    }
-  }
-}
-
-Note NoteQueue::push(int frequencyHz, int steps, Time now) {
-  advanceTo(now);
-  Note note{frequencyHz, std::max(steps, 0), now, now, now};
-  if (note.steps == 0) return note;
-  if (stepsLeft_ == 0 && waiting_ == 0) {
-    // Sounds at once; its steps are counted off by the coming timer steps.
-    stepsLeft_ = note.steps;
-    note.start = now;
-    note.end = (lastStep_ + note.steps) * kNoteStepTime;
-  } else {
-    // The waiting rule keeps at most two notes waiting; a caller that ignores
-    // it loses the note rather than overrunning the queue.
-    if (waiting_ == kCapacity) return Note{frequencyHz, 0, now, now, now};
-    steps_[(head_ + waiting_) % kCapacity] = note.steps;
-    ++waiting_;
-    note.start = tailEnd_;
-    note.end = tailEnd_ + note.steps * kNoteStepTime;
-  }
-  tailEnd_ = note.end;
-  return note;
-}
-
-int ClockSchedule::take(Time now) {
-  if (!armed_ || now < armedAt_) return 0;
-  const std::int64_t due = (now - armedAt_) / kClockEventTime;
-  const std::int64_t n = due - taken_;
-  taken_ = due;
-  return static_cast<int>(std::clamp<std::int64_t>(n, 0, 1 << 30));
-}
-
-SpeakerWave::SpeakerWave(int rate, std::int16_t amplitude, Time resync)
-    : rate_(std::max(rate, 1000)), amplitude_(amplitude), resync_(resync) {}
-
-void SpeakerWave::add(const Note& note) {
-  if (note.end <= note.start) return;
-  if (count_ == kCapacity) {
-    head_ = (head_ + 1) % kCapacity;
-    --count_;
-  }
-  notes_[(head_ + count_) % kCapacity] = note;
-  ++count_;
-}
-
-Time SpeakerWave::timeOf(std::int64_t sample) const {
-  return base_ + countToTime(sample, rate_);
-}
-
-void SpeakerWave::render(std::int16_t* out, int n, Time target) {
-  if (!started_ || std::llabs(nextSampleTime() - target) > resync_) {
-    base_ = target - countToTime(sample_, rate_);
-    followed_ = target;
-    started_ = true;
-  }
-  // Following the device, the block spans its nominal length stretched by
-  // part of the distance to the target; the samples stay evenly spaced and
-  // their times only grow.
-  const Time from = followed_;
-  const Time nominal = countToTime(n, rate_);
-  const Time most = nominal / 8;
-  const Time span = nominal + std::clamp<Time>((target - from) / 16, -most, most);
-  const int half = rate_ / 2;
-  for (int i = 0; i < n; ++i, ++sample_) {
-    const Time t =
-        follow_ ? from + static_cast<Time>(static_cast<Wide>(span) * i / n) : timeOf(sample_);
-    while (count_ > 0 && notes_[head_].end <= t) {
-      head_ = (head_ + 1) % kCapacity;
-      --count_;
-    }
-    const int freq = count_ > 0 && notes_[head_].start <= t ? notes_[head_].frequencyHz : 0;
-    if (freq < 37) {
-      out[i] = 0;
-      continue;
-    }
-    // One period is rate / freq samples: the phase advances by freq per
-    // sample and wraps at rate, carrying the remainder.
-    phase_ += std::min(freq, half);
-    if (phase_ >= rate_) phase_ -= rate_;
-    out[i] = phase_ < half ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
-  }
-  if (follow_ && n > 0) followed_ = from + span;
 }
 
 std::filesystem::path resolveDosPath(const std::filesystem::path& folder,

@@ -1,10 +1,15 @@
-// Our PC: the machine the game talks to. The keyboard data port and the typed-key
-// buffer, the vertical retrace, the speaker's note queue, the periodic
-// one-second clock event, the screen, files by DOS relative path, the terminal
-// and the end of the program.
+// Our PC as the game sees it: the machine it talks to (the keyboard data port
+// and the typed-key buffer, the vertical retrace, the speaker's notes, the
+// periodic one-second clock event, the screen, files by DOS relative path, the
+// terminal and the end of the program) and the keys' codes and texts.
 //
-// Two hosts implement it: the SDL2 host players use (pc/sdl_host.h) and the
-// deterministic virtual host for tests (pc/virtual_host.h).
+// Hosts implement it: the SDL2 host players use (pc/sdl_host.h) and the
+// deterministic virtual host for tests (pc/virtual_host.h). What every host
+// needs behind the seam has its own file: host time (host_time.h), the
+// typed-key buffer (key_buffer.h), the note queue (note_queue.h), the
+// speaker's wave (speaker_wave.h), the clock event (clock_schedule.h) and the
+// race frame's pace (frame_pacer.h); a machine put in front of another is a
+// MachineDecorator (machine_decorator.h).
 #pragma once
 
 #include <cstdint>
@@ -38,31 +43,6 @@ struct ProgramExit {
   int status;
 };
 
-// The note timer: the system timer's input clock divided by 2048, 32 steps per
-// clock tick of 1193182 / 65536 Hz.
-inline constexpr double kTimerInputHz = 1193182.0;
-inline constexpr double kNoteStepHz = kTimerInputHz / 2048.0;
-inline constexpr double kClockTickHz = kTimerInputHz / 65536.0;
-// A duration of d clock ticks lasts n = round(22 d) steps plus floor(n / 2).
-int noteSteps(double durationTicks);
-
-// Host time: whole units of 1 / (70 * 1193182) s, so that the display frame
-// (1/70 s), the note-timer step and the clock tick are all exact multiples.
-using Time = std::int64_t;
-inline constexpr Time kTimeUnitsPerSecond = 70LL * 1193182;
-inline constexpr Time kFrameTime = 1193182;                   // one display frame, 1/70 s
-inline constexpr Time kNoteStepTime = 70LL * 2048;            // one note-timer step
-inline constexpr Time kClockTickTime = 70LL * 65536;          // one clock tick, 1/18.2 s
-inline constexpr Time kClockEventTime = 18 * kClockTickTime;  // the one-second clock event
-// The engine's pace with the sound off: one frame per 4 note-timer steps.
-inline constexpr Time kRaceFrameTime = 4 * kNoteStepTime;
-// Seconds to host time, rounded to the nearest unit; and back.
-Time secondsToTime(double seconds);
-double timeToSeconds(Time t);
-// `count` units of 1 / perSecond seconds as host time, rounded toward zero;
-// the product is taken in 128 bits, so only the result must fit.
-Time countToTime(std::int64_t count, std::int64_t perSecond);
-
 // Set-1 make codes of the keys (the release code is the make code + 128).
 // Extended keys (arrows, Home, ...) share the base code of their keypad twin.
 // clang-format off
@@ -90,130 +70,6 @@ inline constexpr std::uint8_t breakCode(Key k) {
 KeyText keyText(Key key, bool shift = false);
 // The key whose unshifted or shifted character is c on a US layout.
 std::optional<Key> keyOfChar(char c);
-
-// The typed-key buffer: 15 keys; keys typed while it is full are dropped.
-class KeyBuffer {
- public:
-  static constexpr int kCapacity = 15;
-  // False when the key was dropped.
-  bool push(KeyText key);
-  KeyText take();
-  int size() const { return count_; }
-  void clear() { count_ = 0; }
-
- private:
-  KeyText keys_[kCapacity];
-  int head_ = 0;
-  int count_ = 0;
-};
-
-// A note as the speaker plays it: [start, end) in host time. A frequency below
-// 37 Hz is played as silence.
-struct Note {
-  int frequencyHz = 0;
-  int steps = 0;
-  Time queued = 0;
-  Time start = 0;
-  Time end = 0;
-};
-
-// The speaker's note queue, run by the note timer, whose steps fall at the
-// multiples of kNoteStepTime. A note queued on a silent speaker sounds at once
-// and ends at the step that counts its last step off; a queued note starts
-// when the one before ends. Both hosts drive it from their own time.
-class NoteQueue {
- public:
-  // Runs the note timer through every step at or before t.
-  void advanceTo(Time t);
-  // The waiting rule: (notes waiting | steps left of the note playing) >= 2.
-  bool mustWait() const { return (waiting_ | stepsLeft_) >= 2; }
-  // The time of the first step after those already run.
-  Time nextStep() const { return (lastStep_ + 1) * kNoteStepTime; }
-  // Queues a note at `now` (after advanceTo(now)); a note of 0 steps never
-  // sounds. Returns the note with its start and end.
-  Note push(int frequencyHz, int steps, Time now);
-  int waiting() const { return waiting_; }
-  int stepsLeft() const { return stepsLeft_; }
-  // The end of the last note queued (the speaker is silent from then on).
-  Time silentFrom() const { return tailEnd_; }
-  void reset() { *this = NoteQueue{}; }
-
- private:
-  static constexpr int kCapacity = 8;
-  int steps_[kCapacity] = {};
-  int head_ = 0;
-  int waiting_ = 0;
-  int stepsLeft_ = 0;
-  std::int64_t lastStep_ = 0;
-  Time tailEnd_ = 0;
-};
-
-// The speaker as a square wave: renders the notes given to it, in order, as
-// samples of +amplitude / -amplitude (silence 0) at `rate` samples per second.
-// Sample k of the stream stands for host time base + k / rate; the first
-// render sets the base from its target time, later ones keep counting samples
-// and only start over when the target has drifted more than `resync` away.
-// The wave's phase runs on from note to note, so a tone repeated note after
-// note is one even wave. Periods are counted in samples with the remainders
-// carried. Frequencies below 37 Hz are silent.
-class SpeakerWave {
- public:
-  static constexpr int kCapacity = 64;
-  SpeakerWave(int rate, std::int16_t amplitude, Time resync);
-  // Adds a note to be played; when kCapacity are waiting the oldest is lost.
-  void add(const Note& note);
-  // Renders n samples; `target` is the host time the first of them should
-  // stand for.
-  void render(std::int16_t* out, int n, Time target);
-  // Following the device: instead of starting over, each render stretches
-  // its block's stretch of the notes' timeline by a sixteenth of the distance
-  // between the stream's time and its target (at most an eighth of the block),
-  // so that a device whose clock runs a little fast or slow plays every note,
-  // a little shorter or longer; only a distance beyond `resync` still starts
-  // over. Call before the first render.
-  void followDevice(bool on) { follow_ = on; }
-  int rate() const { return rate_; }
-  // The host time of the next sample to render.
-  Time nextSampleTime() const { return follow_ ? followed_ : timeOf(sample_); }
-
- private:
-  Time timeOf(std::int64_t sample) const;
-
-  Note notes_[kCapacity];
-  int head_ = 0;
-  int count_ = 0;
-  int rate_;
-  std::int16_t amplitude_;
-  Time resync_;
-  bool started_ = false;
-  bool follow_ = false;
-  Time base_ = 0;
-  Time followed_ = 0;  // following: the time of the next sample
-  std::int64_t sample_ = 0;
-  std::int64_t phase_ = 0;
-};
-
-// The one-second clock event's schedule: armed at time a, events fall due at
-// a + k * kClockEventTime, k = 1, 2, ...
-class ClockSchedule {
- public:
-  void arm(Time now) {
-    armed_ = true;
-    armedAt_ = now;
-    taken_ = 0;
-  }
-  void disarm() { armed_ = false; }
-  bool armed() const { return armed_; }
-  // The events due by `now` and not yet taken.
-  int take(Time now);
-  // The time the next event falls due (only meaningful while armed).
-  Time nextDue() const { return armedAt_ + (taken_ + 1) * kClockEventTime; }
-
- private:
-  bool armed_ = false;
-  Time armedAt_ = 0;
-  std::int64_t taken_ = 0;
-};
 
 // What the host shows: layer 0 (kLayerSize bytes) and the palette
 // (kPaletteBytes, components 0..63). Both pointers stay valid while attached.

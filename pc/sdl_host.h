@@ -41,8 +41,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/clock_schedule.h"
+#include "pc/frame_pacer.h"
 #include "pc/host_options.h"
+#include "pc/host_time.h"
+#include "pc/key_buffer.h"
+#include "pc/note_queue.h"
 #include "pc/pc.h"
+#include "pc/speaker_wave.h"
 
 namespace qv::pc {
 
@@ -92,6 +98,8 @@ class SdlHost : public Machine {
   };
   static Layout layoutFor(int w, int h, ScaleMode mode = ScaleMode::Sharp);
 
+  // The SDL scancode of a host key the options name.
+  static SDL_Scancode scancodeOf(HostKey key);
   // The set-1 make code of an SDL scancode; 0 for keys the PC keyboard lacks.
   static std::uint8_t setOneCode(SDL_Scancode scancode);
 
@@ -161,8 +169,7 @@ class SdlHost : public Machine {
 
   NoteQueue queue_;
   ClockSchedule clock_;
-  bool noteThisFrame_ = false;
-  Time frameMark_ = 0;
+  FramePacer pacer_;
 
   // The retrace: the frame of the pulse the last wait found and when it found
   // it, the calls made since then and whether the screen changed since then.

@@ -174,6 +174,12 @@ constexpr Sint16 kReleaseAt = 12288;
 
 }  // namespace
 
+SDL_Scancode SdlHost::scancodeOf(HostKey key) {
+  // SDL's scancodes are the codes of the USB keyboard usage page, and its
+  // phone keys follow them as the host keys do.
+  return static_cast<SDL_Scancode>(key);
+}
+
 std::uint8_t SdlHost::setOneCode(SDL_Scancode scancode) {
   const KeyEntry* k = findKey(scancode);
   return k == nullptr ? 0 : makeCode(k->key);
@@ -203,10 +209,10 @@ void SdlHost::handleKey(const SDL_KeyboardEvent& e) {
   const SDL_Scancode s = e.keysym.scancode;
   const bool down = e.type == SDL_KEYDOWN;
   const auto bound = [this](Action a) {
-    return options_.keys[static_cast<std::size_t>(a)] != SDL_SCANCODE_UNKNOWN;
+    return options_.keys[static_cast<std::size_t>(a)] != HostKey::None;
   };
   for (std::size_t i = 0; i < kActionCount; ++i) {
-    if (options_.keys[i] == SDL_SCANCODE_UNKNOWN || options_.keys[i] != s) continue;
+    if (options_.keys[i] == HostKey::None || scancodeOf(options_.keys[i]) != s) continue;
     const auto a = static_cast<Action>(i);
     if (a == Action::Screenshot) {
       if (down && e.repeat == 0) saveScreenshot();

@@ -109,7 +109,7 @@ void SdlHost::note(int frequencyHz, double durationTicks) {
     sound_->add(n);
     SDL_UnlockAudioDevice(audio_);
   }
-  noteThisFrame_ = true;
+  pacer_.noteStarted();
 }
 
 void SdlHost::armClock() {
@@ -137,16 +137,8 @@ void SdlHost::present() {
 
 void SdlHost::paceFrame() {
   enter();
-  if (!noteThisFrame_) {
-    const Time target = frameMark_ + kRaceFrameTime;
-    sleepUntil(target);
-    const Time n = now();
-    // Keep an even beat unless the frame was far late.
-    frameMark_ = n - target < kRaceFrameTime ? target : n;
-  } else {
-    frameMark_ = now();
-  }
-  noteThisFrame_ = false;
+  if (pacer_.waits()) sleepUntil(pacer_.due());
+  pacer_.frameEnded(now());
 }
 
 }  // namespace qv::pc

@@ -163,7 +163,7 @@ void VirtualHost::note(int frequencyHz, double durationTicks) {
   }
   fireDue();
   notes_.push_back(queue_.push(frequencyHz, steps, now_));
-  noteThisFrame_ = true;
+  pacer_.noteStarted();
 }
 
 void VirtualHost::armClock() {
@@ -190,9 +190,8 @@ void VirtualHost::present() {
 
 void VirtualHost::paceFrame() {
   tick();
-  if (!noteThisFrame_) now_ = std::max(now_, frameMark_ + kRaceFrameTime);
-  noteThisFrame_ = false;
-  frameMark_ = now_;
+  if (pacer_.waits()) now_ = std::max(now_, pacer_.due());
+  pacer_.frameEnded(now_);
   ++raceFrames_;
   fireDue();
   if (hook_) hook_(raceFrames_);

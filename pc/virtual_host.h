@@ -34,6 +34,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/clock_schedule.h"
+#include "pc/frame_pacer.h"
+#include "pc/host_time.h"
+#include "pc/key_buffer.h"
+#include "pc/note_queue.h"
 #include "pc/pc.h"
 
 namespace qv::pc {
@@ -168,8 +173,7 @@ class VirtualHost : public Machine {
   std::int64_t keysDropped_ = 0;
   NoteQueue queue_;
   ClockSchedule clock_;
-  bool noteThisFrame_ = false;
-  Time frameMark_ = 0;
+  FramePacer pacer_;
   std::int64_t raceFrames_ = 0;
   std::int64_t retraces_ = 0;
   std::int64_t presents_ = 0;

@@ -14,12 +14,12 @@
 
 #include "editor/level_file.h"
 #include "editor/track_check.h"
-#include "game/checkpoints.h"
+#include "rules/checkpoints.h"
 
 namespace qv::assets {
 namespace {
 
-using game::kCheckpointAreas;
+using rules::kCheckpointAreas;
 
 const Track& track() {
   static const Track t = rallyTrack();
@@ -62,7 +62,7 @@ class ShippedTrackTest : public ::testing::TestWithParam<std::size_t> {
   const ShippedTrack& shipped() const { return shippedTracks()[GetParam()]; }
   const Track& t() const { return shipped().track; }
   Waypoint start() const {
-    return {t().startColumn + game::kCarCellOffsetX, t().startRow + game::kCarCellOffsetY};
+    return {t().startColumn + rules::kCarCellOffsetX, t().startRow + rules::kCarCellOffsetY};
   }
 };
 
@@ -100,7 +100,7 @@ TEST_P(ShippedTrackTest, EveryCheckpointIsReachableInTurn) {
   // From the start to the first area, then from each area to the next, and back to the first.
   std::pair<int, int> from{start().x, start().y};
   for (int i = 0; i <= 6; ++i) {
-    const game::CheckpointArea& a = kCheckpointAreas[i % 6];
+    const rules::CheckpointArea& a = kCheckpointAreas[i % 6];
     const auto seen = reachable(t(), from.first, from.second);
     bool found = false;
     for (int dy = -1; dy <= 1 && !found; ++dy)

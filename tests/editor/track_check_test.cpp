@@ -8,16 +8,16 @@
 #include <functional>
 
 #include "assets/assets.h"
-#include "game/checkpoints.h"
-#include "game/ground.h"
+#include "rules/checkpoints.h"
+#include "rules/ground.h"
 
 namespace qv::editor {
 namespace {
 
-using game::kCheckpointAreas;
+using rules::kCheckpointAreas;
 
 bool wall(const MapLayer& kind, Cell c) {
-  return game::isWallKind(static_cast<std::int16_t>(kind[c.x][c.y]));
+  return rules::isWallKind(static_cast<std::int16_t>(kind[c.x][c.y]));
 }
 
 // What a route must be: cells one step apart (across a corner only between

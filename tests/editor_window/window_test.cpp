@@ -1,6 +1,7 @@
 #include "editor/window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -784,7 +786,13 @@ TEST_F(WindowTest, EveryMapCommandIsUndoneAndRedoneExactly) {
        [this] {
          paintStroke({3, 3}, {20, 9});
        }},
-      {"last session", "Letzte Sitzung wiederherstellen", [this] { trigger("restoreSession"); }},
+      // The saves before have removed the recovery file: it is put back.
+      {"last session", "Letzte Sitzung wiederherstellen",
+       [this] {
+         QFile::remove(recoveryFilePath());
+         ASSERT_TRUE(QFile::copy(path("other.lvl"), recoveryFilePath()));
+         trigger("restoreSession");
+       }},
   };
   writePatternLevel("start.lvl");
   writePatternLevel("other.lvl", 5);
@@ -827,6 +835,33 @@ TEST_F(WindowTest, EveryMapCommandIsUndoneAndRedoneExactly) {
     form_.reset();
   }
   QFile::remove(recoveryFilePath());
+}
+
+// Undoing an open or a new level gives back the file name with the map: the
+// caption and the next save's default are the level's own again.
+TEST_F(WindowTest, UndoGivesBackTheFileNameOfOpensAndNewLevels) {
+  writePatternLevel("river.lvl", 1);
+  writePatternLevel("desert.lvl", 2);
+  openWindow();
+  form_->openFile(path("river.lvl"));
+  const MapLayer river = form_->core().kinds();
+  form_->openFile(path("desert.lvl"));
+  trigger("undo");
+  EXPECT_EQ(form_->core().kinds(), river);
+  EXPECT_EQ(form_->windowTitle(), caption(path("river.lvl")));
+  EXPECT_EQ(form_->core().fileName(), path("river.lvl").toStdString());
+  trigger("redo");
+  EXPECT_EQ(form_->windowTitle(), caption(path("desert.lvl")));
+  trigger("N1");
+  EXPECT_EQ(form_->windowTitle(), caption("noname.lvl"));
+  trigger("undo");
+  EXPECT_EQ(form_->windowTitle(), caption(path("desert.lvl")));
+  // A command on the map keeps the name the level has now, saved meanwhile.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));
+  saveAs("copy.lvl");
+  trigger("undo");
+  EXPECT_EQ(form_->windowTitle(), caption(path("copy.lvl")));
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(WindowTest, RandomCommandsUndoneToTheStartGiveTheFreshMap) {
@@ -1201,6 +1236,93 @@ TEST_F(WindowTest, UnsavedChangesGoSilentlyToTheRecoveryFile) {
   trigger("undo");
   EXPECT_EQ(form_->core().kinds()[1][1], 1);
   QFile::remove(recovery);
+}
+
+// A clean save removes the recovery; one written before the last save is not
+// offered; undoing back to the saved level removes this session's recovery.
+TEST_F(WindowTest, OnlyARecoveryNewerThanTheLastSaveIsOffered) {
+  removeRecovery();
+  openWindow();
+  form_->setAutosaveDelay(0);
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(recoveryFilePath()); }, 5000));
+  EXPECT_TRUE(recoveryOffered());
+  saveAs("saved.lvl");
+  EXPECT_FALSE(QFile::exists(recoveryFilePath()));
+  EXPECT_FALSE(recoveryOffered());
+  // An edit undone: the autosave finds the saved level and removes its file.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(7, 2));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(recoveryFilePath()); }, 5000));
+  trigger("undo");
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QFile::exists(recoveryFilePath()); }, 5000));
+  form_->close();
+  // A recovery older than the last save (written, then a save elsewhere).
+  ASSERT_EQ(writeRecovery(form_->core(), {"old.lvl", false, 1000}), "");
+  EXPECT_FALSE(recoveryOffered());
+  ASSERT_EQ(
+      writeRecovery(form_->core(), {"new.lvl", false, QDateTime::currentMSecsSinceEpoch() + 1}),
+      "");
+  EXPECT_TRUE(recoveryOffered());
+  // A clean close of a session that wrote nothing leaves another's recovery.
+  openWindow();
+  form_->close();
+  EXPECT_TRUE(recoveryOffered());
+  removeRecovery();
+}
+
+// The editor as a real process, ended without closing its window: by SIGKILL
+// after the autosave, or by SIGTERM or SIGHUP at once after the edits. The
+// next start offers the recovery and brings back the map, the start fields
+// and the file name.
+TEST_F(WindowTest, AKilledEditorLosesNoMoreThanTheLastSeconds) {
+  writePatternLevel("track.lvl", 3);
+  ASSERT_TRUE(makeSheet().save(path("select.bmp"), "BMP"));
+  struct Case {
+    int signal;
+    int autosaveMs;
+  };
+  for (const Case c : {Case{SIGKILL, 200}, Case{SIGTERM, 600000}, Case{SIGHUP, 600000}}) {
+    SCOPED_TRACE(c.signal);
+    removeRecovery();
+    QFile::remove(path("expected.lvl"));
+    QProcess editor;
+    editor.setWorkingDirectory(dir_.path());
+    editor.start(QV_EDITOR_SESSION,
+                 {QString::number(c.autosaveMs), path("track.lvl"), path("expected.lvl")});
+    ASSERT_TRUE(editor.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return editor.readAllStandardOutput().contains("edited") ||
+                 editor.state() == QProcess::NotRunning;
+        },
+        20000));
+    ASSERT_EQ(editor.state(), QProcess::Running) << editor.readAllStandardError().toStdString();
+    if (c.signal == SIGKILL) {
+      ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(recoveryNotePath()); }, 10000));
+    }
+    ::kill(static_cast<pid_t>(editor.processId()), c.signal);
+    ASSERT_TRUE(editor.waitForFinished(10000));
+    EXPECT_EQ(editor.exitStatus(), QProcess::CrashExit);
+    const QByteArray expected = readAll(path("expected.lvl"));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(readAll(recoveryFilePath()), expected);
+
+    openWindow();
+    EXPECT_TRUE(recoveryOffered());
+    trigger("restoreSession");
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(form_->windowTitle(), caption(path("track.lvl")));
+    EXPECT_EQ(edit(2)->text(), "17");
+    StartFields fields = form_->core().startFields();
+    EXPECT_EQ(QByteArray::fromStdString(
+                  formatLevel(form_->core().kinds(), form_->core().rotations(), fields)),
+              expected);
+    // Still not saved: a clean close keeps it for the next start.
+    form_->close();
+    EXPECT_EQ(readAll(recoveryFilePath()), expected);
+    form_.reset();
+  }
+  removeRecovery();
 }
 
 TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {

@@ -3,6 +3,7 @@
 // same values.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "game/settings.h"
@@ -12,12 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Options options;
   readSettings(std::string_view(reinterpret_cast<const char*>(data), size), options);
   Options again;
-  if (!readSettings(formatSettings(options), again).empty()) std::abort();
-  if (again.host.fullscreen != options.host.fullscreen || again.host.scale != options.host.scale ||
-      again.host.volume != options.host.volume ||
-      again.game.soundAtStart != options.game.soundAtStart ||
-      again.host.keys != options.host.keys) {
-    std::abort();
-  }
+  const std::string text = formatSettings(options);
+  if (!readSettings(text, again).empty()) std::abort();
+  // Every setting is written, so the same text means the same settings.
+  if (formatSettings(again) != text) std::abort();
   return 0;
 }

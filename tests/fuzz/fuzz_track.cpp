@@ -8,19 +8,21 @@
 
 #include "game/race.h"
 #include "game/track.h"
+#include "rules/map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qv::game;
+  namespace rules = qv::rules;
   auto race = std::make_unique<Race>();
   const TrackResult result = parseTrack(std::span<const std::uint8_t>(data, size), *race);
   if (result.ok()) {
     for (int y = 1; y <= 64; ++y) {
       for (int x = 1; x <= 64; ++x) {
-        if (race->tileKind(x, y) < 1 || race->tileKind(x, y) > kTileKinds) std::abort();
+        if (race->tileKind(x, y) < 1 || race->tileKind(x, y) > rules::kTileKinds) std::abort();
       }
     }
-    if (race->carCellX < 1 || race->carCellX > kMaxViewCellX) std::abort();
-    if (race->carCellY < 1 || race->carCellY > kMaxViewCellY) std::abort();
+    if (race->carCellX < 1 || race->carCellX > rules::kMaxViewCellX) std::abort();
+    if (race->carCellY < 1 || race->carCellY > rules::kMaxViewCellY) std::abort();
   } else if (result.number < 1 || result.number > kLevelNumbers || trackFaultText(result).empty()) {
     std::abort();
   }

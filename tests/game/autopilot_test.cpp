@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "game/checkpoints.h"
 #include "game/flow.h"
 #include "game/race.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
+#include "rules/checkpoints.h"
 #include "tests/game/screen_text.h"
 
 namespace qv::game {
@@ -230,7 +230,7 @@ TEST_P(ShippedTrackDrive, ThreeEvenLapsWithoutAWreckFromTheLapLine) {
     for (int x = 1; x <= 64; ++x)
       if (race->tileKind(x, y) == 29) {
         ++lineCells;
-        EXPECT_TRUE(kCheckpointAreas[5].contains(x, y)) << "lap line at " << x << "," << y;
+        EXPECT_TRUE(rules::kCheckpointAreas[5].contains(x, y)) << "lap line at " << x << "," << y;
       }
   EXPECT_GT(lineCells, 0) << "no lap line";
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/checkpoints.h"
+#include "rules/checkpoints.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/autopilot.h"
 
@@ -17,9 +17,10 @@ namespace qv::game::testing {
 // Straight runs of cells from centre to centre, one cell apart, closed.
 inline std::vector<PathCell> checkpointLoop() {
   std::vector<PathCell> path;
-  const int n = kCheckpointCount;
+  const int n = rules::kCheckpointCount;
   for (int i = 0; i < n; ++i) {
-    const CheckpointArea ca = kCheckpointAreas[i], cb = kCheckpointAreas[(i + 1) % n];
+    const rules::CheckpointArea ca = rules::kCheckpointAreas[i],
+                                cb = rules::kCheckpointAreas[(i + 1) % n];
     const PathCell a{ca.column, ca.row}, b{cb.column, cb.row};
     const int steps = std::max(std::abs(b.column - a.column), std::abs(b.row - a.row));
     for (int s = 0; s < steps; ++s) {

@@ -516,7 +516,7 @@ TEST_F(ReplayTest, WithoutAKeptLapTheGhostOptionSaysSoAndRacesAlone) {
 }
 
 // The window closed while a frame took its key: the program ends there.
-class ClosingWindow : public MachineDecorator {
+class ClosingWindow : public pc::MachineDecorator {
  public:
   ClosingWindow(pc::VirtualHost& host, std::int64_t afterFrames)
       : MachineDecorator(host), host_(host), after_(afterFrames) {}

@@ -43,6 +43,7 @@ TEST(CommandLine, EachOptionLandsInItsField) {
       {{"--", "-x.lvl"}, {.level = "-x.lvl"}},
       {{"--level=-x.lvl"}, {.level = "-x.lvl"}},
       {{"--skip-intro", "t.lvl"}, {.level = "t.lvl", .skipIntro = true}},
+      {{"--intro"}, {}},
       {{"--no-sound"}, {.soundAtStart = false}},
       {{"--data", tmp.c_str()}, {.data = tmp}},
       {{"--fullscreen"}, {.fullscreen = true}},
@@ -89,7 +90,8 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
     EXPECT_EQ(exit->status, 0);
     EXPECT_NE(exit->text.find("qvrl2002 [OPTIONS] [LEVEL]"), std::string::npos) << exit->text;
     for (const char* option : {"--level", "--data", "--skip-intro", "--fullscreen", "--window",
-                               "--scale", "--no-sound", "--volume", "--save-settings"}) {
+                               "--scale", "--no-sound", "--volume", "--save-settings", "--intro",
+                               "[display] skip_intro = yes|no", "[keys] brake = KEY"}) {
       EXPECT_NE(exit->text.find(option), std::string::npos) << option;
     }
   }
@@ -115,6 +117,7 @@ TEST(CommandLine, FaultsEndWithStatusTwoOnOneLineNamingThem) {
       {{"--volume", "loud"}, "loud"},
       {{"--data", "/no/such/folder"}, "/no/such/folder"},
       {{"--fullscreen", "--window"}, "--window"},
+      {{"--skip-intro", "--intro"}, "--intro"},
       {{"one.lvl", "two.lvl"}, "two.lvl"},
       {{"one.lvl", "--level", "two.lvl"}, "--level"},
       {{"--skip-intro=maybe"}, "maybe"},

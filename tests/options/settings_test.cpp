@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,11 +26,12 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   saved.host.volume = 35;
   saved.game.soundAtStart = false;
   saved.ghost = true;
-  saved.host.keys[key(pc::Action::SteerLeft)] = SDL_SCANCODE_A;
-  saved.host.keys[key(pc::Action::SteerRight)] = SDL_SCANCODE_D;
-  saved.host.keys[key(pc::Action::Accelerate)] = SDL_SCANCODE_KP_8;
-  saved.host.keys[key(pc::Action::Handbrake)] = SDL_SCANCODE_RCTRL;
-  saved.host.keys[key(pc::Action::Screenshot)] = SDL_SCANCODE_F9;
+  saved.game.skipIntro = true;
+  saved.host.keys[key(pc::Action::SteerLeft)] = pc::HostKey::A;
+  saved.host.keys[key(pc::Action::SteerRight)] = pc::HostKey::D;
+  saved.host.keys[key(pc::Action::Accelerate)] = pc::HostKey::Keypad8;
+  saved.host.keys[key(pc::Action::Handbrake)] = pc::HostKey::RightCtrl;
+  saved.host.keys[key(pc::Action::Screenshot)] = pc::HostKey::F9;
   // Brake, sound and fullscreen keep their usual keys.
 
   const auto folder = std::filesystem::path(::testing::TempDir()) / "qv_settings_round_trip";
@@ -43,6 +45,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(read.host.volume, saved.host.volume);
   EXPECT_EQ(read.game.soundAtStart, saved.game.soundAtStart);
   EXPECT_EQ(read.ghost, saved.ghost);
+  EXPECT_EQ(read.game.skipIntro, saved.game.skipIntro);
   EXPECT_EQ(read.host.keys, saved.host.keys);
 
   // The other way round too, from every value back to its default.
@@ -54,6 +57,7 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(read.host.volume, 100);
   EXPECT_TRUE(read.game.soundAtStart);
   EXPECT_FALSE(read.ghost);
+  EXPECT_FALSE(read.game.skipIntro);
   EXPECT_EQ(read.host.keys, defaults.host.keys);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
   std::filesystem::remove_all(folder);
@@ -96,14 +100,111 @@ TEST(Settings, MalformedLinesAreReportedByNumberAndTheRestIsRead) {
   EXPECT_EQ(options.host.scale, pc::ScaleMode::Sharp);
   EXPECT_EQ(options.host.volume, 7);
   EXPECT_TRUE(options.game.soundAtStart);
-  EXPECT_EQ(options.host.keys[key(pc::Action::SteerLeft)], SDL_SCANCODE_KP_4);
-  EXPECT_EQ(options.host.keys[key(pc::Action::SteerRight)], SDL_SCANCODE_D);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], SDL_SCANCODE_UNKNOWN);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_UNKNOWN);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], SDL_SCANCODE_F1);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerLeft)], pc::HostKey::Keypad4);
+  EXPECT_EQ(options.host.keys[key(pc::Action::SteerRight)], pc::HostKey::D);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], pc::HostKey::None);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], pc::HostKey::None);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], pc::HostKey::F1);
   // A report says what was wrong.
   EXPECT_NE(reports[6].find("NoSuchKey"), std::string::npos) << reports[6];
   EXPECT_NE(reports[1].find("enormous"), std::string::npos) << reports[1];
+}
+
+TEST(Settings, AwkwardKeyNamesSurviveASave) {
+  const struct {
+    const char* name;  // the key's name; "" for no key
+    pc::HostKey key;
+  } cases[] = {
+      {";", pc::HostKey::Semicolon},
+      {"#", pc::HostKey::NonUsHash},
+      {"=", pc::HostKey::Equals},
+      {"[", pc::HostKey::LeftBracket},
+      {"]", pc::HostKey::RightBracket},
+      {"\\", pc::HostKey::Backslash},
+      {"'", pc::HostKey::Apostrophe},
+      {"Keypad 8", pc::HostKey::Keypad8},
+      {"Left Shift", pc::HostKey::LeftShift},
+      {"Keypad :", pc::HostKey::KeypadColon},
+      {"", pc::HostKey::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(std::string(pc::hostKeyName(c.key)), c.name);
+    Options saved;
+    saved.host.keys[key(pc::Action::Brake)] = c.key;
+    Options read;
+    read.host.keys[key(pc::Action::Brake)] = pc::HostKey::B;
+    const std::string text = formatSettings(saved);
+    EXPECT_EQ(readSettings(text, read), std::vector<std::string>{}) << text;
+    EXPECT_EQ(read.host.keys[key(pc::Action::Brake)], c.key) << text;
+  }
+  // Every named key, each bound in turn, apart from Escape, the other car
+  // actions' usual keys (each their action's only one) and the second Return,
+  // whose name (SDL's) is the first one's.
+  int named = 0;
+  for (int code = 1; code <= 0xFFFF; ++code) {
+    const auto k = static_cast<pc::HostKey>(code);
+    const pc::HostKey refused[] = {pc::HostKey::Escape, pc::HostKey::Left, pc::HostKey::Right,
+                                   pc::HostKey::Up,     pc::HostKey::Down, pc::HostKey::Space,
+                                   pc::HostKey::S};
+    if (pc::hostKeyName(k).empty() || pc::hostKeyNamed(pc::hostKeyName(k)) != k ||
+        std::find(std::begin(refused), std::end(refused), k) != std::end(refused)) {
+      continue;
+    }
+    ++named;
+    Options saved;
+    saved.host.keys[key(pc::Action::Screenshot)] = k;
+    Options read;
+    EXPECT_TRUE(readSettings(formatSettings(saved), read).empty()) << pc::hostKeyName(k);
+    EXPECT_EQ(read.host.keys[key(pc::Action::Screenshot)], k) << pc::hostKeyName(k);
+  }
+  EXPECT_GT(named, 200);
+}
+
+TEST(Settings, KeysThatCannotBeBoundAreSaidByTheirLine) {
+  const struct {
+    const char* text;
+    int line;
+    const char* said;
+    pc::Action action;  // the binding left out, to its usual key
+  } cases[] = {
+      {"[keys]\nbrake = ;\n", 2, "\";\" starts a comment", pc::Action::Brake},
+      {"[keys]\naccelerate = Escape\n", 2, "Escape ends the program", pc::Action::Accelerate},
+      {"[keys]\naccelerate = W\nbrake = w\n", 3, "W is bound to accelerate already (line 2)",
+       pc::Action::Brake},
+      {"[keys]\nbrake = Up\n", 2, "Up is the usual key of accelerate", pc::Action::Brake},
+      {"[keys]\nbrake = F12\nsteer_left = PrintScreen\n", 3, "usual key of screenshot",
+       pc::Action::SteerLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Options options;
+    const std::vector<std::string> reports = readSettings(c.text, options);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].rfind("line " + std::to_string(c.line) + ": [keys] ", 0), 0u)
+        << reports[0];
+    EXPECT_NE(reports[0].find(c.said), std::string::npos) << reports[0];
+    EXPECT_EQ(options.host.keys[key(c.action)], pc::HostKey::None);
+  }
+  {
+    // Refusing brake = Up gives brake back its usual Down, which sound holds.
+    Options options;
+    const auto reports = readSettings("[keys]\nsound = Down\nbrake = Up\n", options);
+    ASSERT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0].rfind("line 2: [keys] sound: Down is the usual key of brake", 0), 0u);
+    EXPECT_EQ(reports[1].rfind("line 3: [keys] brake: Up is the usual key of accelerate", 0), 0u);
+    EXPECT_EQ(options.host.keys, Options{}.host.keys);
+  }
+  // Swapping two actions' keys, or binding a usual key whose action is bound
+  // elsewhere, is taken.
+  Options options;
+  EXPECT_TRUE(readSettings("[keys]\naccelerate = Down\nbrake = Up\nsound = Space\n"
+                           "handbrake = B\nscreenshot = F12\n",
+                           options)
+                  .empty());
+  EXPECT_EQ(options.host.keys[key(pc::Action::Accelerate)], pc::HostKey::Down);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Brake)], pc::HostKey::Up);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Sound)], pc::HostKey::Space);
 }
 
 TEST(Settings, ReportsOfAFileNameIt) {
@@ -148,12 +249,19 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
   EXPECT_FALSE(options.game.soundAtStart);
   // What the command line does not name keeps the file's value.
   EXPECT_EQ(options.host.volume, 10);
-  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], SDL_SCANCODE_B);
+  EXPECT_EQ(options.host.keys[key(pc::Action::Handbrake)], pc::HostKey::B);
   ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--fullscreen", "--volume", "80"}, options)
                    .has_value());
   EXPECT_TRUE(options.host.fullscreen);
   EXPECT_EQ(options.host.volume, 80);
   EXPECT_EQ(options.host.scale, pc::ScaleMode::Integer);
+
+  // skip_intro = yes holds until --intro shows the intro once.
+  ASSERT_TRUE(readSettings("[display]\nskip_intro = yes\n", options).empty());
+  ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--volume", "70"}, options).has_value());
+  EXPECT_TRUE(options.game.skipIntro);
+  ASSERT_FALSE(parseCommandLine(std::vector<const char*>{"--intro"}, options).has_value());
+  EXPECT_FALSE(options.game.skipIntro);
 }
 
 TEST(Settings, TheFileLivesInTheConfigFolder) {

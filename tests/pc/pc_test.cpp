@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "pc/clock_schedule.h"
+#include "pc/host_time.h"
+#include "pc/key_buffer.h"
+#include "pc/note_queue.h"
 #include "pc/silent_machine.h"
+#include "pc/speaker_wave.h"
 
 namespace qv::pc {
 namespace {

@@ -132,6 +132,28 @@ TEST(SdlHostKeys, SetOneCodesOfTheGamesKeys) {
   }
 }
 
+TEST(SdlHostKeys, HostKeysAreSdlsKeysByTheSameNames) {
+  // Every key SDL names is the host key of that name, read back as SDL reads
+  // the name, and the settings file spells it as SDL does.
+  int named = 0;
+  for (int i = 0; i < SDL_NUM_SCANCODES; ++i) {
+    const auto s = static_cast<SDL_Scancode>(i);
+    const std::string name = SDL_GetScancodeName(s);
+    if (name.empty()) {
+      EXPECT_EQ(hostKeyName(static_cast<HostKey>(i)), "") << i;
+      continue;
+    }
+    ++named;
+    EXPECT_EQ(hostKeyName(static_cast<HostKey>(i)), name) << i;
+    EXPECT_EQ(SdlHost::scancodeOf(hostKeyNamed(name)), SDL_GetScancodeFromName(name.c_str()))
+        << name;
+  }
+  EXPECT_GT(named, 200);
+  EXPECT_EQ(hostKeyNamed("keypad 8"), HostKey::Keypad8);
+  EXPECT_EQ(hostKeyNamed(""), HostKey::None);
+  EXPECT_EQ(hostKeyNamed("NoSuchKey"), HostKey::None);
+}
+
 TEST(SdlHostLayout, IntegerAndStretchModes) {
   struct Case {
     ScaleMode mode;
@@ -304,21 +326,22 @@ TEST_F(SdlHostTest, EveryCodeOfOneFrameReachesThePortInOrder) {
 TEST_F(SdlHostTest, BoundKeysStandForTheirActionsKeys) {
   struct Case {
     Action action;
+    HostKey key;
     SDL_Scancode scancode;
     const char* layoutText;  // what the layout types for the key; not passed on
     int make;
     std::string typed;
   };
   const Case cases[] = {
-      {Action::SteerLeft, SDL_SCANCODE_A, "a", 75, std::string("\0\x4b", 2)},
-      {Action::SteerRight, SDL_SCANCODE_D, "d", 77, std::string("\0\x4d", 2)},
-      {Action::Accelerate, SDL_SCANCODE_W, "w", 72, std::string("\0\x48", 2)},
-      {Action::Brake, SDL_SCANCODE_LCTRL, nullptr, 80, std::string("\0\x50", 2)},
-      {Action::Handbrake, SDL_SCANCODE_RETURN, nullptr, 57, " "},
-      {Action::Sound, SDL_SCANCODE_M, "m", 31, "S"},
+      {Action::SteerLeft, HostKey::A, SDL_SCANCODE_A, "a", 75, std::string("\0\x4b", 2)},
+      {Action::SteerRight, HostKey::D, SDL_SCANCODE_D, "d", 77, std::string("\0\x4d", 2)},
+      {Action::Accelerate, HostKey::W, SDL_SCANCODE_W, "w", 72, std::string("\0\x48", 2)},
+      {Action::Brake, HostKey::LeftCtrl, SDL_SCANCODE_LCTRL, nullptr, 80, std::string("\0\x50", 2)},
+      {Action::Handbrake, HostKey::Return, SDL_SCANCODE_RETURN, nullptr, 57, " "},
+      {Action::Sound, HostKey::M, SDL_SCANCODE_M, "m", 31, "S"},
   };
   HostOptions options;
-  for (const Case& c : cases) options.keys[static_cast<std::size_t>(c.action)] = c.scancode;
+  for (const Case& c : cases) options.keys[static_cast<std::size_t>(c.action)] = c.key;
   restart(options);
   for (const Case& c : cases) {
     pushKey(c.scancode, true);
@@ -327,12 +350,16 @@ TEST_F(SdlHostTest, BoundKeysStandForTheirActionsKeys) {
     EXPECT_EQ(drainPort(), (std::vector<int>{c.make, c.make + 128})) << c.make;
     EXPECT_EQ(drainKeys(), c.typed) << c.make;
   }
-  // A key no action took is the game's as before, its text included.
+  // A key no action took is the game's as before, its text included; so are
+  // the bound actions' usual keys, which keep their work beside the bound
+  // ones (Up accelerates, a typed S switches the sound).
   pushKey(SDL_SCANCODE_UP, true);
   pushKey(SDL_SCANCODE_Q, true);
   pushText("q");
-  EXPECT_EQ(drainPort(), (std::vector<int>{72, 16}));
-  EXPECT_EQ(drainKeys(), std::string("\0\x48q", 3));
+  pushKey(SDL_SCANCODE_S, true);
+  pushText("S");
+  EXPECT_EQ(drainPort(), (std::vector<int>{72, 16, 31}));
+  EXPECT_EQ(drainKeys(), std::string("\0\x48qS", 4));
 }
 
 TEST_F(SdlHostTest, BoundScreenshotAndFullscreenKeys) {
@@ -340,8 +367,8 @@ TEST_F(SdlHostTest, BoundScreenshotAndFullscreenKeys) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::filesystem::path dir = tmpl;
   HostOptions options;
-  options.keys[static_cast<std::size_t>(Action::Screenshot)] = SDL_SCANCODE_F5;
-  options.keys[static_cast<std::size_t>(Action::Fullscreen)] = SDL_SCANCODE_F11;
+  options.keys[static_cast<std::size_t>(Action::Screenshot)] = HostKey::F5;
+  options.keys[static_cast<std::size_t>(Action::Fullscreen)] = HostKey::F11;
   restart(options);
   host_->setWorkingFolder(dir);
   std::vector<std::uint8_t> pixels(320 * 200, 7);

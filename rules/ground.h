@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qv::game {
+namespace qv::rules {
 
 struct GroundClass {
   float factor;       // speed factor per frame (1 = none)
@@ -70,4 +70,4 @@ constexpr bool isRoughKind(std::int16_t kind) {
   return groundClass(kind) == kRough;
 }
 
-}  // namespace qv::game
+}  // namespace qv::rules

@@ -1,5 +1,5 @@
 // The six checkpoint areas a lap passes in order, tested against the car
-// cell (game/layout.h). The areas belong to the game, not to the level file:
+// cell (rules/map.h). The areas belong to the game, not to the level file:
 // every track is laid out through them. The race's checkpoint step, the asset
 // generator's tracks and the editor's track check all read them from here.
 #pragma once
@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "game/layout.h"
+#include "rules/map.h"
 
-namespace qv::game {
+namespace qv::rules {
 
 // An area is the 3 x 3 car cells round its centre.
 struct CheckpointArea {
@@ -26,4 +26,4 @@ inline constexpr int kCheckpointCount = 6;
 inline constexpr std::array<CheckpointArea, kCheckpointCount> kCheckpointAreas = {
     {{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}}};
 
-}  // namespace qv::game
+}  // namespace qv::rules
