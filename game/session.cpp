@@ -108,9 +108,22 @@ std::string writeFileWhole(const std::filesystem::path& path, std::span<const st
     return path.string() + ": " + std::strerror(failure);
   }
   // A link keeps a file of that name that is already there; a rename replaces it.
-  const int result =
+  int result =
       replace ? std::rename(fresh.c_str(), path.c_str()) : ::link(fresh.c_str(), path.c_str());
-  const int nameErrno = errno;
+  int nameErrno = errno;
+  if (!replace && result != 0 && nameErrno == EMLINK) {
+    // A file system without hard links (the browser's, in memory) says so
+    // with EMLINK, and only this program writes there: the name is checked,
+    // then given by a rename.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec) {
+      nameErrno = ec ? ec.value() : EEXIST;
+    } else {
+      result = std::rename(fresh.c_str(), path.c_str());
+      nameErrno = errno;
+      if (result == 0) return {};
+    }
+  }
   if (!replace || result != 0) ::unlink(fresh.c_str());
   if (result != 0) return path.string() + ": " + std::strerror(nameErrno);
   return {};
