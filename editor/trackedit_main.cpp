@@ -1,7 +1,8 @@
 // The track editor program: one window, the message loop until it closes.
 // trackedit [FILE] opens FILE at start; --help and --version tell about the
-// program and end it. The command line is judged before any window: a bad one
-// ends the program with status 2 and one line, with or without a display.
+// program and end it; --check FILE... checks level files without a window. The
+// command line is judged before any window: a bad one ends the program with
+// status 2 and one line, with or without a display.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
@@ -39,6 +40,7 @@ struct CommandLine {
   QStringList files;
   int exitStatus = -1;  // 0 or more: end the program with this status
   bool help = false;
+  bool check = false;
 };
 
 CommandLine readCommandLine(QCommandLineParser& parser, const QStringList& arguments) {
@@ -49,6 +51,12 @@ CommandLine readCommandLine(QCommandLineParser& parser, const QStringList& argum
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Displays version information."));
   parser.addOption(version);
+  // Answered before the window opens (checkFiles); listed for --help.
+  const QCommandLineOption check(
+      QStringLiteral("check"),
+      QStringLiteral("Checks each level FILE, prints its verdict in one line and exits; the exit "
+                     "status is 1 when a track cannot be lapped."));
+  parser.addOption(check);
   for (const char* name : kQtValueOptions) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -83,11 +91,32 @@ CommandLine readCommandLine(QCommandLineParser& parser, const QStringList& argum
     return line;
   }
   line.files = parser.positionalArguments();
+  if (parser.isSet(check)) {
+    line.check = true;
+    if (line.files.isEmpty()) {
+      std::fprintf(stderr, "%s: --check needs a FILE\n", qv::editor::kProgramTitle);
+      line.exitStatus = 2;
+    }
+    return line;
+  }
   if (line.files.size() > 1) {
     std::fprintf(stderr, "%s: one FILE at most (try --help)\n", qv::editor::kProgramTitle);
     line.exitStatus = 2;
   }
   return line;
+}
+
+// trackedit --check FILE...: one line for each file; 1 when any cannot be
+// lapped.
+int checkFiles(const QStringList& files) {
+  int status = 0;
+  for (const QString& file : files) {
+    bool lappable = false;
+    std::printf("%s\n",
+                qv::editor::checkLevelFile(file.toLocal8Bit().toStdString(), lappable).c_str());
+    if (!lappable) status = 1;
+  }
+  return status;
 }
 
 void nameTheProgram() {
@@ -111,6 +140,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.exitStatus >= 0) return line.exitStatus;
+  if (line.check) return checkFiles(line.files);
 
   QApplication app(argc, argv);
   qv::editor::installGermanTranslations(app);
