@@ -33,6 +33,9 @@ struct Options {
   std::filesystem::path recordsLevel;
   // --ghost, or ghost = on in the settings: race the best lap kept on the track.
   bool ghost = false;
+  // --no-records: keep no replay and no record of the race (the editor's test
+  // drive); there is no ghost either.
+  bool noRecords = false;
 };
 
 // When the command line ends the program at once: the status and the text for

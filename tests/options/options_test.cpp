@@ -28,6 +28,7 @@ struct Expect {
   bool records = false;
   std::string recordsLevel{};
   bool ghost = false;
+  bool noRecords = false;
 };
 
 TEST(CommandLine, EachOptionLandsInItsField) {
@@ -59,6 +60,7 @@ TEST(CommandLine, EachOptionLandsInItsField) {
       {{"--records"}, {.records = true}},
       {{"--records", "t.lvl"}, {.records = true, .recordsLevel = "t.lvl"}},
       {{"--ghost", "t.lvl"}, {.level = "t.lvl", .ghost = true}},
+      {{"--no-records", "t.lvl"}, {.level = "t.lvl", .noRecords = true}},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -79,6 +81,7 @@ TEST(CommandLine, EachOptionLandsInItsField) {
     EXPECT_EQ(options.records, c.expect.records);
     EXPECT_EQ(options.recordsLevel, c.expect.recordsLevel);
     EXPECT_EQ(options.ghost, c.expect.ghost);
+    EXPECT_EQ(options.noRecords, c.expect.noRecords);
   }
 }
 
