@@ -34,6 +34,8 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   autosave_.setSingleShot(true);
   autosave_.setInterval(kAutosaveDelayMs);
   connect(&autosave_, &QTimer::timeout, this, [this] { saveRecovery(); });
+  driveWatch_.setInterval(kDriveWatchMs);
+  connect(&driveWatch_, &QTimer::timeout, this, [this] { watchTestDrive(); });
   buildControls();
   buildMenu();
   buildDialogs();
@@ -47,6 +49,7 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
 
 void TForm1::FormCreate() {
   removeStaleTemporaries(".");
+  removeDeadTestDriveFolders();
   Bitmap sheet;
   std::string error = loadTileSheet(kSheetFileName, sheet);
   if (error.empty()) error = core_.start(sheet);
