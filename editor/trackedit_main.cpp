@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   nameTheProgram();
+  // On Wayland the window names its desktop entry (on X11 its WM_CLASS is the
+  // program's name, the entry's StartupWMClass).
+  QGuiApplication::setDesktopFileName("net.quarvel2002.TrackEdit");
   const CommandLine line = readCommandLine(app);
   if (line.exitStatus >= 0) return line.exitStatus;
   const QStringList& files = line.files;
