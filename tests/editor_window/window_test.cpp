@@ -1430,6 +1430,11 @@ TEST_F(WindowTest, ShiftDragSelectsAsOneStepAndAShiftClickIsStillAClick) {
   EXPECT_EQ(form_->core().mapCursor(), (Cell{41, 42}));
   EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
   EXPECT_EQ(form_->core().selection2(), (Cell{20, 30}));
+  // With Ctrl as well the drag paints, and the selection stays.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, Qt::AltModifier, QPoint(12, 7));
+  leftDrag({30, 30}, {33, 30}, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
+  EXPECT_EQ(form_->core().kinds()[33][30], 9);
   // In a corner mode the press sets the corner as in 2002.
   QTest::mouseClick(labelWidget(19), Qt::LeftButton);
   QTest::mouseClick(map, Qt::LeftButton, Qt::ShiftModifier, QPoint(5 * 49 + 2, 5 * 49 + 2));
