@@ -243,7 +243,9 @@ bool TForm1::builderEvent(QObject* watched, QEvent* event) {
   }
   // A drag with the middle button moves the map in its area; the press is
   // still the 2002 click.
-  if (watched == Image1) {
+  const bool mouseEvent = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                          type == QEvent::MouseButtonRelease;
+  if (watched == Image1 && mouseEvent) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::MiddleButton) {
       panFrom_ = mouse->globalPosition();
