@@ -192,8 +192,9 @@ bool TForm1::builderPress(MouseButton button, int x, int y, Qt::KeyboardModifier
     run([&] { core_.pickCell(cell); });
     return true;
   }
-  if (modifiers & Qt::ShiftModifier) {
-    // The press is still the 2002 click; moving on to another cell selects.
+  if ((modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier)) {
+    // The press is still the 2002 click; moving on to another cell selects
+    // (with Ctrl as well the drag paints).
     dragFrom_ = cell;
     dragBefore_ = core_.levelState();
   }
