@@ -1991,6 +1991,12 @@ TEST(WindowHelpers, TheDataFolderIsTheCurrentOneOrTheInstallations) {
     ASSERT_TRUE(sheetIn(bin, c.inProgram));
     EXPECT_EQ(findDataFolder(current, bin), c.found) << c.inCurrent << c.inInstalled << c.inProgram;
   }
+  // "Level öffnen" starts in the current folder, or in the shipped tracks
+  // of data found elsewhere.
+  ASSERT_TRUE(QDir().mkpath(QDir(installed).filePath("dat/tracks")));
+  EXPECT_EQ(openFolder(current, current), current);
+  EXPECT_EQ(openFolder(installed, current), QDir(installed).filePath("dat/tracks"));
+  EXPECT_EQ(openFolder(bin, current), current);  // no tracks there
   // A folder named select.bmp is no sheet.
   ASSERT_TRUE(sheetIn(current, false));
   ASSERT_TRUE(QDir().mkpath(QDir(current).filePath("select.bmp")));
