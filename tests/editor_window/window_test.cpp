@@ -1967,7 +1967,9 @@ TEST(WindowHelpers, TheDataFolderIsTheCurrentOneOrTheInstallations) {
   ASSERT_TRUE(dir.isValid());
   const QString current = dir.filePath("current"), bin = dir.filePath("prefix/bin");
   const QString installed = installedDataFolder(bin);
-  EXPECT_EQ(installed, QDir::cleanPath(dir.filePath("prefix/share/quarvel2002")));
+  // Beside the program's share/ (share/quarvel2002, or share/games/quarvel2002).
+  EXPECT_TRUE(installed.startsWith(dir.filePath("prefix/share/"))) << installed.toStdString();
+  EXPECT_TRUE(installed.endsWith("/quarvel2002")) << installed.toStdString();
   for (const QString& folder : {current, bin, installed}) ASSERT_TRUE(QDir().mkpath(folder));
   auto sheetIn = [](const QString& folder, bool there) {
     const QString file = QDir(folder).filePath("select.bmp");
