@@ -108,10 +108,17 @@ EOF
 ! grep -q '^Path=' "$share/applications/net.quarvel2002.TrackEdit.desktop" ||
   fail "the editor's desktop entry names a working folder"
 editor_says() {  # editor_says TEXT: the first thing the installed editor says is TEXT
-  XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=offscreen \
-    "$prefix/bin/trackedit" "$elsewhere/none.lvl" 2>"$work/editor.err" &
+  # A fresh file for each start, so an earlier start's words are never read;
+  # the child clears the folder's EXIT trap before it becomes the editor, so
+  # a kill that comes before that cannot remove the folder.
+  rm -f "$work/editor.err"
+  (
+    trap - EXIT
+    XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=offscreen \
+      exec "$prefix/bin/trackedit" "$elsewhere/none.lvl" 2>"$work/editor.err"
+  ) &
   local pid=$! tries=0
-  until grep -q '^trackedit: ' "$work/editor.err" || [ $tries -ge 600 ]; do
+  until grep -qs '^trackedit: ' "$work/editor.err" || [ $tries -ge 600 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done
