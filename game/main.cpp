@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     const auto race = std::make_unique<Race>();
     if (!options.play.empty()) return playReplay(kit, host, *race, replay, options.game);
     return runRecordedGame(kit, host, *race, options.game, storeFolder(), versionLine(),
-                           options.ghost);
+                           options.ghost, options.replaysKept);
   } catch (const qv::pc::ProgramExit& exit) {
     // The window was closed while the host was being set up.
     return exit.status;
