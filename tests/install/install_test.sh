@@ -70,13 +70,50 @@ status=$?
 set -e
 [ "$status" = 2 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" = 1 ] &&
   grep -q -- '--bogus.*try --help' "$work/err" || { cat "$work/err"; fail "an unknown option: $status"; }
-set +e
-"$prefix/bin/qvrl2002" --skip-intro --no-sound "$elsewhere/none.lvl" >"$work/out" 2>"$work/err"
-status=$?
-set -e
-[ "$status" = 1 ] || { cat "$work/err"; fail "installed game ended with $status"; }
-grep -qx "qvrl2002: $elsewhere/none.lvl: Datei nicht gefunden" "$work/err" ||
-  { cat "$work/err"; fail "installed game did not reach the race set-up"; }
+# A level named on the command line is found (from this folder, then the
+# data folder, then among the shipped tracks by name) and read before any
+# window opens: without a display, a game that got as far as its window says so.
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/qvrl2002" "$@"; }
+tracks="circuit, desert, forest, rally, river"
+nowindow="qvrl2002: no display to open the window on"
+printf '1,2,x\n' >"$elsewhere/bad.lvl"
+while IFS='|' read -r args said; do
+  set +e
+  # shellcheck disable=SC2086 # the arguments are split as written
+  nodisplay --skip-intro --no-sound $args >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+  [ "$status" = 1 ] && grep -qF -- "$said" "$work/err" ||
+    { cat "$work/err"; fail "qvrl2002 $args: status $status"; }
+done <<EOF
+$elsewhere/none.lvl|qvrl2002: $elsewhere/none.lvl: Datei nicht gefunden (not in $elsewhere, nor in $share/quarvel2002, nor a track: $tracks)
+bad.lvl|qvrl2002: bad.lvl: Ungültige Zahl (Wert Nr. 3)
+--track nope|qvrl2002: no track is called "nope" (the tracks in $share/quarvel2002/dat/tracks: $tracks)
+forest|$nowindow
+--track forest|$nowindow
+dat/tracks/river.lvl|$nowindow
+EOF
+
+# The installed editor, started from that folder too, finds select.bmp beside
+# its share/ folder: the first thing it says is that the level named on its
+# command line is missing, nothing of the sheet. Its desktop entry names no
+# working folder.
+! grep -q '^Path=' "$share/applications/net.quarvel2002.TrackEdit.desktop" ||
+  fail "the editor's desktop entry names a working folder"
+editor_says() {  # editor_says TEXT: the first thing the installed editor says is TEXT
+  XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/trackedit" "$elsewhere/none.lvl" 2>"$work/editor.err" &
+  local pid=$! tries=0
+  until grep -q '^trackedit: ' "$work/editor.err" || [ $tries -ge 600 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ "$(grep -m1 '^trackedit: ' "$work/editor.err")" = "$1" ]
+}
+editor_says "trackedit: File not found." ||
+  { cat "$work/editor.err"; fail "the installed editor did not find its sheet"; }
 
 # With the installed data moved away, it says where it looked.
 mv "$share/quarvel2002" "$work/moved"
@@ -87,6 +124,9 @@ set -e
 [ "$status" = 1 ] || fail "without data the game ended with $status"
 grep -qx "qvrl2002: dat/legal.dat: not found (in $prefix/bin)" "$work/err" ||
   { cat "$work/err"; fail "the missing data was not reported"; }
+# And the editor says it cannot open its sheet.
+editor_says "trackedit: Cannot open file select.bmp." ||
+  { cat "$work/editor.err"; fail "the editor's missing sheet was not reported"; }
 # And --data points it at the data wherever it is.
 set +e
 "$prefix/bin/qvrl2002" --data "$work/moved" --skip-intro "$elsewhere/none.lvl" 2>"$work/err"
