@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "files/folders.h"
 #include "game/session.h"
 
 namespace qv::game {
@@ -317,17 +318,8 @@ std::span<const Setting> settingsTable() {
 }
 
 std::filesystem::path settingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (config != nullptr && std::filesystem::path(config).is_absolute()) {
-    base = config;
-  } else if (const char* home = std::getenv("HOME");
-             home != nullptr && std::filesystem::path(home).is_absolute()) {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return base / "quarvel2002" / "settings.ini";
+  const std::filesystem::path folder = files::xdgFolder(files::Xdg::Config);
+  return folder.empty() ? folder : folder / "settings.ini";
 }
 
 std::vector<std::string> readSettings(std::string_view text, Options& options) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "files/plain_file.h"
 #include "game/flow.h"
 #include "game/stages.h"
 #include "picture/picture.h"
@@ -208,7 +209,7 @@ void buildTilePictures(Game& g) {
 
 std::FILE* openLevelFile(const Game& g) {
   if (g.options == nullptr || g.options->level.empty()) return openDataFile(g, kLevelFile);
-  return openPlainFile(g.options->level);
+  return files::openPlainStream(g.options->level);
 }
 
 void loadTrack(Game& g) {

@@ -471,11 +471,12 @@ pid_t endedProcess() {
 namespace fault {
 enum class Step { Write, Fsync, Rename };
 enum class Act {
-  Fail,       // sets the error and fails
-  Nothing,    // a write that takes no byte
-  Short,      // a write that takes at most 1000 bytes
-  Kill,       // the process ends before the call
-  KillAfter,  // the process ends after the call
+  Fail,         // sets the error and fails
+  Nothing,      // a write that takes no byte
+  NothingOnce,  // the first write takes no byte, the next ones go through
+  Short,        // a write that takes at most 1000 bytes
+  Kill,         // the process ends before the call
+  KillAfter,    // the process ends after the call
 };
 constexpr int kKilled = 9;  // the exit status of a process ended at a step
 Step step = Step::Write;
@@ -497,6 +498,7 @@ ssize_t write(int fd, const void* bytes, std::size_t count) {
   if (!strikes(Step::Write)) return ::write(fd, bytes, count);
   killHere();
   if (act == Act::Nothing) return 0;
+  if (act == Act::NothingOnce) return calls == passes + 1 ? 0 : ::write(fd, bytes, count);
   if (act == Act::Short) return ::write(fd, bytes, std::min<std::size_t>(count, 1000));
   errno = error;
   return -1;
@@ -546,6 +548,7 @@ TEST_F(LevelFileTest, SaveFaultsKeepTheOldLevelAndLeaveNoLitter) {
       {"write fails", Step::Write, Act::Fail, 0, EIO, "I/O error 5", &typed, false},
       {"texts' write fails", Step::Write, Act::Fail, 1, ENOSPC, "Disk full", &ruled, false},
       {"write takes nothing", Step::Write, Act::Nothing, 0, 0, "Disk full", &typed, false},
+      {"write takes nothing once", Step::Write, Act::NothingOnce, 0, 0, "", &ruled, true},
       {"short writes", Step::Write, Act::Short, 0, 0, "", &ruled, true},
       {"fsync fails", Step::Fsync, Act::Fail, 0, EIO, "I/O error 5", &ruled, false},
       {"rename fails", Step::Rename, Act::Fail, 0, EACCES, "File access denied", &ruled, false},
