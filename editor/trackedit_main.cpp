@@ -1,6 +1,6 @@
 // The track editor program: one window, the message loop until it closes.
 // trackedit [FILE] opens FILE at start; --help and --version tell about the
-// program and end it.
+// program and end it; --check FILE... checks level files without a window.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
@@ -26,6 +26,11 @@ CommandLine readCommandLine(const QCoreApplication& app) {
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Displays version information."));
   parser.addOption(version);
+  // Answered before the window opens (checkFiles); listed for --help.
+  parser.addOption(QCommandLineOption(
+      QStringLiteral("check"),
+      QStringLiteral("Checks each level FILE, prints its verdict in one line and exits; the exit "
+                     "status is 1 when a track cannot be lapped.")));
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("The level file to open at start."),
                                QStringLiteral("[FILE]"));
@@ -55,6 +60,31 @@ bool onlyAsksAbout(int argc, char** argv) {
   return false;
 }
 
+// trackedit --check FILE...: one line for each file; 1 when any cannot be
+// lapped, 2 without a file.
+int checkFiles(int argc, char** argv) {
+  int status = 0, files = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--check") continue;
+    ++files;
+    bool lappable = false;
+    std::printf("%s\n", qv::editor::checkLevelFile(argv[i], lappable).c_str());
+    if (!lappable) status = 1;
+  }
+  if (files == 0) {
+    std::fprintf(stderr, "%s: --check needs a FILE\n", qv::editor::kProgramTitle);
+    return 2;
+  }
+  return status;
+}
+
+bool asksForCheck(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--check") return true;
+  }
+  return false;
+}
+
 void nameTheProgram() {
   QCoreApplication::setApplicationName(qv::editor::kProgramTitle);
   QCoreApplication::setApplicationVersion(qv::editor::kVersion);
@@ -63,6 +93,7 @@ void nameTheProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForCheck(argc, argv) && !onlyAsksAbout(argc, argv)) return checkFiles(argc, argv);
   if (onlyAsksAbout(argc, argv)) {
     QCoreApplication app(argc, argv);
     nameTheProgram();

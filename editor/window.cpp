@@ -265,25 +265,15 @@ void TForm1::setOverlayShown(bool shown) {
 }
 
 void TForm1::checkTrack() {
-  const CarStart start = carStart(core_.startFields());
-  check_ = qv::editor::checkTrack(core_.kinds(), start.values);
+  check_ = checkLevel(core_.kinds(), core_.rotations(), core_.startFields());
   setOverlayShown(true);
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::Information;
-  if (check_->unreachable == 0) {
-    text = QStringLiteral("Die Strecke ist befahrbar: eine Runde ist %1 Felder lang.")
-               .arg(check_->lapCells);
-  } else {
-    icon = QMessageBox::Warning;
-    text = QStringLiteral("Checkpoint %1 ist nicht erreichbar.").arg(check_->unreachable);
-  }
-  if (check_->startOnWall) {
-    icon = QMessageBox::Warning;
-    text += QStringLiteral("\nDer Start (%1, %2) steht auf einer Wand.")
-                .arg(check_->start.x)
-                .arg(check_->start.y);
-  }
-  messageBox_(icon, kProgramTitle, text);
+  const std::vector<std::string> lines = verdictLines(*check_);
+  QStringList text;
+  for (const std::string& line : lines) text << QString::fromStdString(line);
+  // Only a lap with nothing to remark is good news.
+  const bool good = check_->lappable() && lines.size() == 1;
+  messageBox_(good ? QMessageBox::Information : QMessageBox::Warning, kProgramTitle,
+              text.join(QLatin1Char('\n')));
 }
 
 void TForm1::Ende1Click() {

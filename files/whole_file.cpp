@@ -58,7 +58,9 @@ int place(const std::filesystem::path& temporary, const std::filesystem::path& t
       return writeCalls().rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
     case Placing::Keep:
       // A link keeps a file of that name that is already there.
-      return ::link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+      if (writeCalls().link(temporary.c_str(), target.c_str()) == 0) return 0;
+      if (errno != EMLINK) return errno;
+      [[fallthrough]];
     case Placing::KeepWithoutLink: {
       struct stat existing;
       if (::lstat(target.c_str(), &existing) == 0) return EEXIST;
@@ -71,7 +73,7 @@ int place(const std::filesystem::path& temporary, const std::filesystem::path& t
 }  // namespace
 
 WriteCalls& writeCalls() {
-  static WriteCalls calls = {&::write, &::fsync, &::rename};
+  static WriteCalls calls = {&::write, &::fsync, &::rename, &::link};
   return calls;
 }
 
@@ -124,7 +126,8 @@ WriteFault writeWholeFile(const std::filesystem::path& target,
     error = place(temporary, target, how.placing);
     ok = error == 0;
   }
-  // After a link both names stand for the file; the temporary one goes.
+  // After a link both names stand for the file, the temporary one goes; after
+  // a rename it is gone already.
   if (!ok || how.placing == Placing::Keep) ::unlink(temporary.c_str());
   if (!ok) return {error != 0 ? error : EIO, false};
   if (how.syncFolder) {

@@ -22,6 +22,7 @@ struct WriteCalls {
   ssize_t (*write)(int fd, const void* bytes, std::size_t count);
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);  // only a Keep placing links
 };
 // The calls in use; the system's own unless a test changed them.
 WriteCalls& writeCalls();
@@ -32,16 +33,15 @@ inline constexpr int kEmptyWriteRetries = 8;
 
 // How the finished file takes its name.
 enum class Placing {
-  Replace,          // renamed over whatever file has the name
-  Keep,             // linked to the name: a file already there stays (EEXIST)
-  KeepWithoutLink,  // the same where link() is missing: renamed only when
-                    // nothing has the name yet, tested just before
+  Replace,  // renamed over whatever file has the name
+  // Linked to the name: a file already there stays (EEXIST). On a file system
+  // without hard links (the browser's, in memory, says EMLINK) it is placed
+  // as KeepWithoutLink.
+  Keep,
+  // The same without link(): renamed only when nothing has the name yet,
+  // tested just before; sound where only this program writes the folder.
+  KeepWithoutLink,
 };
-#ifdef __EMSCRIPTEN__
-inline constexpr Placing kKeep = Placing::KeepWithoutLink;
-#else
-inline constexpr Placing kKeep = Placing::Keep;
-#endif
 
 // Where the content is written to: put() writes all of its bytes, going on
 // after partial writes, and returns false from the first failure on.

@@ -86,7 +86,7 @@ std::filesystem::path recordsFile(const std::filesystem::path& store) {
 std::string writeFileWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                            bool replace) {
   files::WholeFile how;
-  how.placing = replace ? files::Placing::Replace : files::kKeep;
+  how.placing = replace ? files::Placing::Replace : files::Placing::Keep;
   how.tag = ".qvrl2002-";
   const files::WriteFault fault =
       files::writeWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, how);

@@ -5,6 +5,9 @@
 // the waits).
 #include "pc/sdl_host.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,6 +20,16 @@ namespace qv::pc {
 namespace {
 
 constexpr Time kPumpEvery = kTimeUnitsPerSecond / 1000;
+
+// A hang-up (the terminal closed) ends the program as SDL's own handling of
+// SIGTERM and SIGINT does: as a closed window, at the next call that looks at
+// the events.
+volatile std::sig_atomic_t hungUp = 0;
+struct sigaction previousHangUp {};
+
+void onHangUp(int) {
+  hungUp = 1;
+}
 
 }  // namespace
 
@@ -41,6 +54,11 @@ SdlHost::SdlHost(const HostOptions& options)
         "no display to open the window on (DISPLAY and WAYLAND_DISPLAY give none); "
         "set SDL_VIDEODRIVER=dummy to run without a window");
   }
+  hungUp = 0;
+  struct sigaction hangUp {};
+  hangUp.sa_handler = &onHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  sigaction(SIGHUP, &hangUp, &previousHangUp);
   // Without gamepad support the keyboard still plays.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   openWindow();
@@ -50,6 +68,7 @@ SdlHost::SdlHost(const HostOptions& options)
 }
 
 SdlHost::~SdlHost() {
+  sigaction(SIGHUP, &previousHangUp, nullptr);
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   for (Pad& p : pads_) {
     if (p.controller != nullptr) SDL_GameControllerClose(p.controller);
@@ -71,7 +90,7 @@ void SdlHost::pumpEvents() {
     lastPump_ = t;
     SDL_PumpEvents();
   }
-  bool quit = false;
+  bool quit = hungUp != 0;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     // Only the text that comes straight after a bound key's press is its own.

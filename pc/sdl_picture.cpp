@@ -53,6 +53,9 @@ void SdlHost::openWindow() {
     SDL_Quit();
     throw std::runtime_error("SDL window: " + error);
   }
+  // Smaller than the 4:3 picture at its own size the window shows nothing
+  // one could race by.
+  SDL_SetWindowMinimumSize(window_, kLayerWidth, kLayerWidth * 3 / 4);
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_StartTextInput();

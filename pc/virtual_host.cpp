@@ -7,6 +7,19 @@
 
 namespace qv::pc {
 
+namespace {
+
+// Folds the values into a running digest.
+template <std::size_t N>
+void fold(std::uint64_t& digest, const std::int64_t (&values)[N]) {
+  std::uint8_t bytes[8 * N + 8];
+  std::memcpy(bytes, &digest, 8);
+  std::memcpy(bytes + 8, values, sizeof values);
+  digest = VirtualHost::hashImage(bytes, sizeof bytes);
+}
+
+}  // namespace
+
 // --- Script ---
 
 Script& Script::at(double seconds) {
@@ -162,7 +175,11 @@ void VirtualHost::note(int frequencyHz, double durationTicks) {
     queue_.advanceTo(now_);
   }
   fireDue();
-  notes_.push_back(queue_.push(frequencyHz, steps, now_));
+  const Note n = queue_.push(frequencyHz, steps, now_);
+  lastNote_ = n;
+  fold(notesDigest_, {n.frequencyHz, n.steps, n.queued, n.start, n.end});
+  ++notesPlayed_;
+  if (recording_) notes_.push_back(n);
   pacer_.noteStarted();
 }
 
@@ -238,6 +255,9 @@ bool VirtualHost::recordScreen() {
   f.time = now_;
   f.retraces = retraces_;
   f.raceFrames = raceFrames_;
+  fold(framesDigest_, {static_cast<std::int64_t>(f.hash), f.time, f.retraces, f.raceFrames});
+  ++framesShown_;
+  if (!recording_) return true;
   if (keepImages_ > 0) {
     f.image = shown_;
     // Only the last keepImages_ frames keep their images.

@@ -138,7 +138,9 @@ class VirtualHost : public Machine {
   int keysWaiting() const { return keys_.size(); }
   std::int64_t keysDropped() const { return keysDropped_; }
 
-  // Records.
+  // Records. With recording off (a long run, a player's host built on this
+  // one) the lists stay empty and only the digests and counts go on.
+  void setRecording(bool on) { recording_ = on; }
   const std::vector<Note>& notes() const { return notes_; }
   const NoteQueue& noteQueue() const { return queue_; }
   const std::vector<ShownFrame>& frames() const { return frames_; }
@@ -148,6 +150,17 @@ class VirtualHost : public Machine {
   const std::vector<std::uint8_t>& shownImage() const { return shown_; }
   const std::vector<std::string>& lines() const { return lines_; }
   const std::vector<std::string>& errors() const { return errors_; }
+
+  // Digests of everything shown (each frame's hash, time, retrace and race
+  // frame counts) and played (each note's frequency, steps, queue, start and
+  // end times), in order, and how many of each: two runs agree on them exactly
+  // when they showed and played the same at the same host times.
+  std::uint64_t framesDigest() const { return framesDigest_; }
+  std::uint64_t notesDigest() const { return notesDigest_; }
+  std::int64_t framesShown() const { return framesShown_; }
+  std::int64_t notesPlayed() const { return notesPlayed_; }
+  // The note note() queued last.
+  const Note& lastNote() const { return lastNote_; }
 
   // A 64-bit hash of the bytes (FNV-1a over 8-byte words).
   static std::uint64_t hashImage(const std::uint8_t* bytes, std::size_t size);
@@ -182,6 +195,12 @@ class VirtualHost : public Machine {
   std::vector<Pending> pending_[4];
   std::int64_t order_ = 0;
 
+  bool recording_ = true;
+  std::uint64_t framesDigest_ = 0;
+  std::uint64_t notesDigest_ = 0;
+  std::int64_t framesShown_ = 0;
+  std::int64_t notesPlayed_ = 0;
+  Note lastNote_;
   std::vector<Note> notes_;
   std::vector<ShownFrame> frames_;
   std::size_t keepImages_ = 0;

@@ -566,7 +566,7 @@ TEST_F(LevelFileTest, SaveFaultsKeepTheOldLevelAndLeaveNoLitter) {
       fault::act = c.act;
       fault::passes = c.passes;
       fault::error = c.error;
-      saveCalls() = {&fault::write, &fault::fsync, &fault::rename};
+      saveCalls() = {&fault::write, &fault::fsync, &fault::rename, &::link};
       StartFields fields = typed;
       const std::string message = writeLevelFile(path, filled(1), filled(4), fields);
       return message + "|" + fields[0] + " " + fields[1] + " " + fields[2];

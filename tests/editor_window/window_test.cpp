@@ -1337,6 +1337,38 @@ TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {
   }
 }
 
+// trackedit --check without a display: a line for each file, exit status 1
+// when any track cannot be lapped.
+TEST_F(WindowTest, TheCheckRunsFromTheCommandLine) {
+  const QString program = qEnvironmentVariable("QV_RUN_DIR") + "/trackedit";
+  const QString shipped = qEnvironmentVariable("QV_RUN_DIR") + "/dat/level1.lvl";
+  writeFile(path("empty.lvl"), "");
+  QProcess process;
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  process.setProcessEnvironment(noDisplay);
+  process.start(program, {"--check", shipped});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+  const QString good = QString::fromUtf8(process.readAllStandardOutput());
+  EXPECT_TRUE(good.startsWith(shipped + ": Die Strecke ist befahrbar: eine Runde ist "));
+  EXPECT_EQ(good.count('\n'), 1);
+  process.start(program, {"--check", shipped, path("empty.lvl"), path("none.lvl")});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 1);
+  const QStringList lines =
+      QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], good.trimmed());
+  EXPECT_TRUE(lines[1].startsWith(path("empty.lvl") +
+                                  ": Die Strecke ist nicht befahrbar. Das Spiel liest die Strecke "
+                                  "nicht: Ungültige Kachel 0 bei Spalte 1, Zeile 1;"))
+      << lines[1].toStdString();
+  EXPECT_EQ(lines[2], path("none.lvl") + ": File not found");
+}
+
 // With the metrics of 2002's window font the labels fit before their fields.
 TEST_F(WindowTest, TheStartFieldLabelsFitBeforeTheirFields) {
   if (!QFile::exists("/usr/share/wine/fonts/ms_sans_serif.ttf")) GTEST_SKIP() << "no fonts-wine";

@@ -33,7 +33,7 @@ class WholeFileTest : public ::testing::Test {
     dir_ = name;
   }
   void TearDown() override {
-    writeCalls() = {&::write, &::fsync, &::rename};
+    writeCalls() = {&::write, &::fsync, &::rename, &::link};
     fs::remove_all(dir_);
   }
   std::vector<std::string> entries() const {
@@ -45,15 +45,23 @@ class WholeFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A file system without hard links, as the browser's.
+int noLink(const char*, const char*) {
+  errno = EMLINK;
+  return -1;
+}
+
 // Each placing with and without a file under the name: a replace always
-// puts the new bytes there, both keeping placings leave a file that is there
-// alone and say so; no temporary file is left either way.
+// puts the new bytes there, the keeping placings leave a file that is there
+// alone and say so, also where link() says EMLINK; no temporary file is left
+// either way.
 TEST_F(WholeFileTest, EachPlacingReplacesOrKeepsWhatIsThere) {
   struct Case {
     Placing placing;
     bool there;
     int error;
     const char* after;
+    bool withoutLinks = false;
   };
   const Case cases[] = {
       {Placing::Replace, false, 0, "new"},
@@ -62,14 +70,18 @@ TEST_F(WholeFileTest, EachPlacingReplacesOrKeepsWhatIsThere) {
       {Placing::Keep, true, EEXIST, "old"},
       {Placing::KeepWithoutLink, false, 0, "new"},
       {Placing::KeepWithoutLink, true, EEXIST, "old"},
+      {Placing::Keep, false, 0, "new", true},
+      {Placing::Keep, true, EEXIST, "old", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.placing)) + (c.there ? " there" : " new"));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.placing)) + (c.there ? " there" : " new") +
+                 (c.withoutLinks ? " without links" : ""));
     const fs::path target = dir_ / "file.txt";
     fs::remove(target);
     if (c.there) std::ofstream(target) << "old";
     WholeFile how;
     how.placing = c.placing;
+    writeCalls().link = c.withoutLinks ? &noLink : &::link;
     const WriteFault fault = writeWholeFile(target, "new", how);
     EXPECT_EQ(fault.error, c.error);
     EXPECT_FALSE(fault.creating);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,28 @@ TEST_F(SdlHostTest, OpensItsWindowAndClosingEndsTheProgram) {
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 0);
   }
+}
+
+TEST_F(SdlHostTest, AHangUpEndsTheProgramAsAClosedWindowDoes) {
+  ASSERT_EQ(std::raise(SIGHUP), 0);
+  try {
+    host_->takeKey();
+    FAIL() << "no ProgramExit";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+TEST_F(SdlHostTest, TheWindowIsNeverSmallerThanThePicture) {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowMinimumSize(host_->window(), &w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  SDL_SetWindowSize(host_->window(), 60, 40);
+  SDL_GetWindowSize(host_->window(), &w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
 }
 
 TEST_F(SdlHostTest, ClosingEndsEveryPumpingCall) {

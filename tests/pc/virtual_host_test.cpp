@@ -279,6 +279,44 @@ TEST(VirtualHost, RecordsEachDifferentPictureOnce) {
   EXPECT_EQ(VirtualHost::hashImage(h.shownImage().data(), h.shownImage().size()), f[3].hash);
 }
 
+// Two hosts given the same calls, one recording and one not: the same digests
+// and counts, the lists empty without recording; a note or a picture that
+// differs, or the same shown later, gives other digests.
+TEST(VirtualHost, DigestsFollowWhatWasShownAndPlayedWithOrWithoutRecording) {
+  std::vector<std::uint8_t> pixels(kLayerSize, 7);
+  std::array<std::uint8_t, 768> palette{};
+  const auto run = [&](VirtualHost& h, int tone, std::uint8_t last, bool wait) {
+    h.attachScreen({pixels.data(), palette.data()});
+    h.note(tone, 1);
+    pixels[63999] = last;
+    if (wait) h.advance(kFrameTime);
+    h.present();
+    h.note(tone, 1);
+    pixels[63999] = 7;
+  };
+  VirtualHost recorded, quiet, otherTone, otherPicture, later;
+  quiet.setRecording(false);
+  run(recorded, 440, 8, false);
+  run(quiet, 440, 8, false);
+  run(otherTone, 441, 8, false);
+  run(otherPicture, 440, 9, false);
+  run(later, 440, 8, true);
+  EXPECT_EQ(recorded.framesShown(), 1);
+  EXPECT_EQ(recorded.notesPlayed(), 2);
+  EXPECT_EQ(quiet.framesShown(), 1);
+  EXPECT_EQ(quiet.notesPlayed(), 2);
+  EXPECT_TRUE(quiet.frames().empty());
+  EXPECT_TRUE(quiet.notes().empty());
+  EXPECT_EQ(recorded.frames().size(), 1u);
+  EXPECT_EQ(quiet.framesDigest(), recorded.framesDigest());
+  EXPECT_EQ(quiet.notesDigest(), recorded.notesDigest());
+  EXPECT_EQ(quiet.lastNote().frequencyHz, 440);
+  EXPECT_NE(otherTone.notesDigest(), recorded.notesDigest());
+  EXPECT_EQ(otherTone.framesDigest(), recorded.framesDigest());
+  EXPECT_NE(otherPicture.framesDigest(), recorded.framesDigest());
+  EXPECT_NE(later.framesDigest(), recorded.framesDigest());
+}
+
 TEST(VirtualHost, RecordsLinesAndErrors) {
   VirtualHost h;
   h.printLine("No EMM driver detected");
