@@ -70,13 +70,29 @@ status=$?
 set -e
 [ "$status" = 2 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" = 1 ] &&
   grep -q -- '--bogus.*try --help' "$work/err" || { cat "$work/err"; fail "an unknown option: $status"; }
-set +e
-"$prefix/bin/qvrl2002" --skip-intro --no-sound "$elsewhere/none.lvl" >"$work/out" 2>"$work/err"
-status=$?
-set -e
-[ "$status" = 1 ] || { cat "$work/err"; fail "installed game ended with $status"; }
-grep -qx "qvrl2002: $elsewhere/none.lvl: Datei nicht gefunden" "$work/err" ||
-  { cat "$work/err"; fail "installed game did not reach the race set-up"; }
+# A level named on the command line is found (from this folder, then the
+# data folder, then among the shipped tracks by name) and read before any
+# window opens: without a display, a game that got as far as its window says so.
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/qvrl2002" "$@"; }
+tracks="circuit, desert, forest, rally, river"
+nowindow="qvrl2002: no display to open the window on"
+printf '1,2,x\n' >"$elsewhere/bad.lvl"
+while IFS='|' read -r args said; do
+  set +e
+  # shellcheck disable=SC2086 # the arguments are split as written
+  nodisplay --skip-intro --no-sound $args >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+  [ "$status" = 1 ] && grep -qF -- "$said" "$work/err" ||
+    { cat "$work/err"; fail "qvrl2002 $args: status $status"; }
+done <<EOF
+$elsewhere/none.lvl|qvrl2002: $elsewhere/none.lvl: Datei nicht gefunden (not in $elsewhere, nor in $share/quarvel2002, nor a track: $tracks)
+bad.lvl|qvrl2002: bad.lvl: Ungültige Zahl (Wert Nr. 3)
+--track nope|qvrl2002: no track is called "nope" (the tracks in $share/quarvel2002/dat/tracks: $tracks)
+forest|$nowindow
+--track forest|$nowindow
+dat/tracks/river.lvl|$nowindow
+EOF
 
 # With the installed data moved away, it says where it looked.
 mv "$share/quarvel2002" "$work/moved"
