@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "files/folders.h"
+#include "files/plain_file.h"
 #include "game/session.h"
 
 namespace qv::game {
@@ -538,7 +539,7 @@ std::filesystem::path shotFolderFor(const std::filesystem::path& setting) {
     std::string userDirs;
     const std::filesystem::path config = settingsPath().parent_path().parent_path();
     if (!config.empty()) {
-      if (std::FILE* file = openPlainFile(config / "user-dirs.dirs")) {
+      if (std::FILE* file = files::openPlainStream(config / "user-dirs.dirs")) {
         char buffer[4096];
         // The file is a few lines; more than this is none of it.
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);

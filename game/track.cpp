@@ -214,7 +214,7 @@ std::FILE* openLevelFile(const Game& g) {
 
 std::string checkLevelFile(const std::filesystem::path& path) {
   TrackResult result;
-  if (std::FILE* file = openPlainFile(path)) {
+  if (std::FILE* file = files::openPlainStream(path)) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     const auto scratch = std::make_unique<Race>();
     result = parseTrack(file, *scratch);
