@@ -24,6 +24,7 @@
 
 #include "editor/editor_core.h"
 #include "editor/file_dialogs.h"
+#include "editor/form.h"
 #include "editor/map_view.h"
 #include "editor/qt_convert.h"
 #include "editor/recent_files.h"
@@ -41,6 +42,15 @@ namespace qv::editor {
 
 inline constexpr const char* kProgramTitle = "trackedit";
 inline constexpr auto kInfoText = rules::joinTexts(rules::kEditorTitle, "\n(C) 2002 Zorvath");
+
+// The view's choices in the editor's settings, kept from one start to the next.
+inline constexpr const char* kZoomKey = "view/zoom";
+inline constexpr const char* kGridKey = "view/grid";
+inline constexpr const char* kOverlayKey = "view/overlay";
+inline constexpr const char* kGroundKey = "view/ground";
+
+// Widens a message box so that the window system need not cut its title.
+void fitTitle(QMessageBox& box);
 
 // Shows a message box with an OK button.
 using MessageBoxFunction =
@@ -91,6 +101,17 @@ class TForm1 : public QMainWindow {
   int zoom() const { return view_.zoom; }
   void setGridShown(bool shown);
   void setOverlayShown(bool shown);
+  void setGroundShown(bool shown);  // "Untergrund": walls and rough ground tinted
+  // Zooms so that the map's pixel under `at` (a point of the map's area)
+  // stays under it; the other ways of zooming keep the area's top-left.
+  void zoomAround(int zoom, QPoint at);
+  void copySelection();      // Ctrl+C: the selection's kinds and rotations
+  void stampCopy();          // Ctrl+V: the copy placed at the map cursor
+  void saveToCurrentFile();  // Ctrl+S: "Level speichern" without asking, unless never saved
+  void showHelp();           // F1: the keys and tools
+  const Clip& copied() const { return clip_; }
+  // The folder select.bmp was looked for in and the shipped tracks lie in.
+  const QString& dataFolder() const { return dataFolder_; }
   void checkTrack();                   // "Strecke prüfen"
   void testDrive();                    // "Probefahrt": the game on a temporary copy of the map
   void openFile(const QString& path);  // the command line's FILE and "Zuletzt geöffnet"
@@ -135,6 +156,20 @@ class TForm1 : public QMainWindow {
   // After every change of the map or the start fields: the autosave follows.
   void levelChanged();
   void placeControls();
+  void fitMapArea();
+  // The builder's additions on the map, the palette and the menus; each
+  // press or event they do not take goes on as in 2002.
+  void buildSelectionFrame();
+  void buildBuilderActions(QMenu* edit, QMenu* view);
+  void restoreViewSettings();
+  bool builderPress(MouseButton button, int x, int y, Qt::KeyboardModifiers modifiers);
+  void builderMove(int x, int y);
+  void builderRelease();
+  bool builderEvent(QObject* watched, QEvent* event);
+  void pickFromPalette(int x, int y);
+  // Saves to the chosen name (nothing: cancelled), which gets the default
+  // suffix unless `addSuffix` is false.
+  void saveChosen(const std::optional<QString>& chosen, bool addSuffix = true);
   void showMap();
   void paintTo(int x, int y);
   void rememberFile(const QString& path);
@@ -164,7 +199,16 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<QTemporaryDir> folder;
   };
   std::list<TestDrive> drives_;
-  QSize baseClientSize_;
+  QSize baseClientSize_{kFormOuterWidth, kFormOuterHeight};  // the client area at 1x
+  QString dataFolder_;
+  Clip clip_;
+  // A Shift + left drag over the map: its first cell and the state before it.
+  std::optional<Cell> dragFrom_;
+  std::optional<LevelState> dragBefore_;
+  // A middle drag: where it began, on the screen, and the scroll bars then.
+  std::optional<QPointF> panFrom_;
+  QPoint panScroll_;
+  QWidget* selectionFrame_ = nullptr;
 
   QScrollArea* scroll_ = nullptr;
   QWidget* client_ = nullptr;
