@@ -38,6 +38,8 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   autosave_.setSingleShot(true);
   autosave_.setInterval(kAutosaveDelayMs);
   connect(&autosave_, &QTimer::timeout, this, [this] { saveRecovery(); });
+  driveWatch_.setInterval(kDriveWatchMs);
+  connect(&driveWatch_, &QTimer::timeout, this, [this] { watchTestDrive(); });
   buildControls();
   buildMenu();
   buildDialogs();
@@ -52,6 +54,7 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
 
 void TForm1::FormCreate() {
   removeStaleTemporaries(".");
+  removeDeadTestDriveFolders();
   // select.bmp in the working folder, as in 2002; else where the program is
   // installed.
   dataFolder_ = findDataFolder(QDir::currentPath(), QCoreApplication::applicationDirPath());

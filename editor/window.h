@@ -13,12 +13,10 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPoint>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
 #include <array>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 
@@ -35,7 +33,6 @@
 
 class QAction;
 class QMenu;
-class QProcess;
 class QScrollArea;
 
 namespace qv::editor {
@@ -64,8 +61,8 @@ class TForm1 : public QMainWindow {
   // message boxes.
   explicit TForm1(std::unique_ptr<FileChooser> chooser = nullptr,
                   MessageBoxFunction messageBox = {}, QWidget* parent = nullptr);
-  // Ends the test drives still running: their levels go with the window.
-  ~TForm1() override;
+  // A test drive still running keeps running.
+  ~TForm1() override = default;
 
   // The form's handlers, each one command of the core. The menu items
   // and link labels are wired to them by one table.
@@ -121,7 +118,8 @@ class TForm1 : public QMainWindow {
   void saveRecovery();
   void setAutosaveDelay(int milliseconds) { autosave_.setInterval(milliseconds); }
   QStringList recentFiles() const;
-  int runningTestDrives() const { return static_cast<int>(drives_.size()); }
+  int runningTestDrives() const { return drive_ ? 1 : 0; }
+  pid_t testDriveProcess() const { return drive_ ? drive_->pid() : 0; }
   const std::optional<TrackCheck>& lastCheck() const { return check_; }
 
   const EditorCore& core() const { return core_; }
@@ -194,11 +192,9 @@ class TForm1 : public QMainWindow {
   // the last cell passed.
   std::optional<LevelState> strokeBefore_;
   Cell strokeCell_;
-  struct TestDrive {
-    QProcess* process;
-    std::unique_ptr<QTemporaryDir> folder;
-  };
-  std::list<TestDrive> drives_;
+  std::unique_ptr<TestDrive> drive_;
+  QTimer driveWatch_;  // looks whether the drive's game has ended
+  void watchTestDrive();
   QSize baseClientSize_{kFormOuterWidth, kFormOuterHeight};  // the client area at 1x
   QString dataFolder_;
   Clip clip_;

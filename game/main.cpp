@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
     qv::pc::SdlHost host(hostOptions);
     const auto race = std::make_unique<Race>();
     if (!options.play.empty()) return playReplay(kit, host, *race, replay, options.game);
-    return runRecordedGame(kit, host, *race, options.game, storeFolder(), versionLine(),
-                           options.ghost);
+    // Without a store the race is kept nowhere.
+    return runRecordedGame(kit, host, *race, options.game,
+                           options.noRecords ? std::filesystem::path() : storeFolder(),
+                           versionLine(), options.ghost && !options.noRecords);
   } catch (const qv::pc::ProgramExit& exit) {
     // The window was closed while the host was being set up.
     return exit.status;

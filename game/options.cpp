@@ -103,6 +103,10 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   bool ghost = false;
   auto* ghostOpt =
       app.add_flag("--ghost", ghost, "Race against the ghost of the best lap kept on the track");
+  bool noRecords = false;
+  auto* noRecordsOpt = app.add_flag(
+      "--no-records", noRecords,
+      "Keep no replay and no lap record of this race, and race no ghost (a test drive)");
   std::string shotFolder;
   std::string shotFolderDefault;
   const auto fitsSettings = [](const std::string& folder) {
@@ -160,6 +164,7 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
     options.recordsLevel = recordsLevel;
   }
   if (ghostOpt->count() > 0) options.ghost = true;
+  if (noRecordsOpt->count() > 0) options.noRecords = true;
   if (levelArg->count() > 0) options.game.level = level;
   if (levelOpt->count() > 0) options.game.level = levelOption;
   if (trackOpt->count() > 0) options.track = track;

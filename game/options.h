@@ -33,6 +33,9 @@ struct Options {
   std::filesystem::path recordsLevel;
   // --ghost, or ghost = on in the settings: race the best lap kept on the track.
   bool ghost = false;
+  // --no-records: keep no replay and no record of the race (the editor's test
+  // drive); there is no ghost either.
+  bool noRecords = false;
   // --track NAME: race the shipped track dat/tracks/NAME.lvl of the data folder.
   std::string track;
   // --screenshot-folder-default DIR: the screenshot folder when neither the

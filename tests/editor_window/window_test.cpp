@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -1103,17 +1104,25 @@ class TestDriveTest : public WindowTest {
     WindowTest::SetUp();
     ASSERT_TRUE(bin_.isValid());
     previousPath_ = qgetenv("PATH");
+    writeGame("while [ ! -e \"$QV_DRIVE_OUT/stop\" ]; do sleep 0.02; done\n");
+    qputenv("QV_DRIVE_OUT", dir_.path().toLocal8Bit());
+  }
+  // The stand-in: it tells its arguments and copies the level (its last
+  // argument), then does what `then` says.
+  void writeGame(const char* then) {
     QFile script(bin_.filePath("qvrl2002"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        "#!/bin/sh\n"
-        "printf '%s\\n' \"$@\" > \"$QV_DRIVE_OUT/args.tmp\"\n"
-        "cp \"$2\" \"$QV_DRIVE_OUT/level\"\n"
-        "mv \"$QV_DRIVE_OUT/args.tmp\" \"$QV_DRIVE_OUT/args\"\n"
-        "while [ ! -e \"$QV_DRIVE_OUT/stop\" ]; do sleep 0.02; done\n");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(QByteArray("#!/bin/sh\n"
+                            "printf '%s\\n' \"$@\" > \"$QV_DRIVE_OUT/args.tmp\"\n"
+                            "for a; do level=$a; done\n"
+                            "cp \"$level\" \"$QV_DRIVE_OUT/level\"\n"
+                            "mv \"$QV_DRIVE_OUT/args.tmp\" \"$QV_DRIVE_OUT/args\"\n") +
+                 then);
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("QV_DRIVE_OUT", dir_.path().toLocal8Bit());
+  }
+  QStringList gameArguments() {
+    return QString::fromLocal8Bit(readAll(path("args"))).split('\n', Qt::SkipEmptyParts);
   }
   void TearDown() override {
     QFile(path("stop")).open(QIODevice::WriteOnly);
@@ -1135,11 +1144,12 @@ TEST_F(TestDriveTest, TheGameRunsOnATemporaryCopyAndTheEditorStaysUsable) {
   QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));  // unsaved
   QTest::keyClick(edit(1), Qt::Key_F5);
   ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
-  const QStringList args =
-      QString::fromLocal8Bit(readAll(path("args"))).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(args.size(), 2);
+  const QStringList args = gameArguments();
+  // The drive's race leaves no replay and no record.
+  ASSERT_EQ(args.size(), 3);
   EXPECT_EQ(args[0], "--skip-intro");
-  const QString level = args[1];
+  EXPECT_EQ(args[1], "--no-records");
+  const QString level = args[2];
   EXPECT_TRUE(QFile::exists(level));
   EXPECT_NE(QFileInfo(level).absolutePath(), QFileInfo(path("mine.lvl")).absolutePath());
   StartFields fields = form_->core().startFields();
@@ -1158,15 +1168,101 @@ TEST_F(TestDriveTest, TheGameRunsOnATemporaryCopyAndTheEditorStaysUsable) {
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
 }
 
-TEST_F(TestDriveTest, ClosingTheEditorEndsARunningDriveAndItsLevel) {
+// The game outlives the editor; its folder goes at the start of an editor
+// once both have ended.
+TEST_F(TestDriveTest, TheGameKeepsRunningWhenTheEditorCloses) {
   qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
   openWindow();
   trigger("testDrive");
   ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
-  const QString level = QString::fromLocal8Bit(readAll(path("args"))).split('\n').value(1);
-  ASSERT_TRUE(QFile::exists(level));
+  const QString level = gameArguments().value(2);
+  const pid_t game = form_->testDriveProcess();
+  ASSERT_GT(game, 0);
+  form_->close();
   form_.reset();
-  EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
+  QTest::qWait(200);
+  EXPECT_EQ(::kill(game, 0), 0);
+  EXPECT_TRUE(QFile::exists(level));
+  QFile(path("stop")).open(QIODevice::WriteOnly);
+  int status = -1;
+  EXPECT_EQ(::waitpid(game, &status, 0), game);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// F5 while a drive runs starts no second game.
+TEST_F(TestDriveTest, OneDriveAtATime) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
+  openWindow();
+  trigger("testDrive");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
+  const pid_t game = form_->testDriveProcess();
+  QFile::remove(path("args"));
+  trigger("testDrive");
+  QTest::qWait(300);
+  EXPECT_FALSE(QFile::exists(path("args")));
+  EXPECT_EQ(form_->testDriveProcess(), game);
+  EXPECT_EQ(form_->runningTestDrives(), 1);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A game that ends with a failure: its standard error, else its status, in a box.
+TEST_F(TestDriveTest, AFailedDriveSaysWhy) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
+  const struct {
+    const char* then;
+    QString box;  // "" for none
+  } cases[] = {
+      {"echo 'qvrl2002: Ungültige Kachel 0 bei Spalte 39, Zeile 29' >&2; exit 1\n",
+       "Die Probefahrt endete mit einem Fehler:\nqvrl2002: Ungültige Kachel 0 bei Spalte 39, "
+       "Zeile 29"},
+      {"exit 3\n", "Die Probefahrt endete mit einem Fehler:\nStatus 3"},
+      {"kill -9 $$\n", "Die Probefahrt endete mit einem Fehler:\nSignal 9"},
+      {"echo 'a note' >&2; exit 0\n", ""},
+  };
+  openWindow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.then);
+    writeGame(c.then);
+    QFile::remove(path("args"));
+    boxes_.clear();
+    trigger("testDrive");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->runningTestDrives() == 0; }, 5000));
+    EXPECT_TRUE(QFile::exists(path("args")));
+    if (c.box.isEmpty()) {
+      EXPECT_TRUE(boxes_.empty());
+    } else {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(boxes_[0].text, c.box);
+    }
+  }
+}
+
+// At its start an editor removes the drive folders whose editor and game have
+// both ended, and no other.
+TEST_F(TestDriveTest, FoldersOfDeadEditorsGoAtStart) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const QString alive = QString::number(::getpid()), gone = QString::number(dead);
+  const struct {
+    QString editor, game;
+    bool stays;
+  } cases[] = {{gone, gone, false}, {gone, "", false}, {gone, alive, true}, {alive, gone, true}};
+  std::vector<QString> folders;
+  for (const auto& c : cases) {
+    const QString folder =
+        QDir::tempPath() + "/trackedit-" + c.editor + "-t" + QString::number(folders.size());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (!c.game.isEmpty()) writeFile(folder + "/game.pid", c.game.toLatin1());
+    folders.push_back(folder);
+  }
+  openWindow();
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    EXPECT_EQ(QFileInfo::exists(folders[i]), cases[i].stays) << folders[i].toStdString();
+    QDir(folders[i]).removeRecursively();
+  }
 }
 
 TEST_F(TestDriveTest, AGameNotFoundIsSaid) {

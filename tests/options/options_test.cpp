@@ -28,6 +28,7 @@ struct Expect {
   bool records = false;
   std::string recordsLevel{};
   bool ghost = false;
+  bool noRecords = false;
   std::string shotFolder{};
   pc::ShotFormat shotFormat = pc::ShotFormat::Bmp;
   std::string shotFolderDefault{};
@@ -63,6 +64,7 @@ TEST(CommandLine, EachOptionLandsInItsField) {
       {{"--records"}, {.records = true}},
       {{"--records", "t.lvl"}, {.records = true, .recordsLevel = "t.lvl"}},
       {{"--ghost", "t.lvl"}, {.level = "t.lvl", .ghost = true}},
+      {{"--no-records", "t.lvl"}, {.level = "t.lvl", .noRecords = true}},
       {{"--screenshot-folder", "pictures"}, {.shotFolder = "pictures"}},
       {{"--screenshot-format=png"}, {.shotFormat = pc::ShotFormat::Png}},
       {{"--screenshot-folder-default", "pictures"}, {.shotFolderDefault = "pictures"}},
@@ -87,6 +89,7 @@ TEST(CommandLine, EachOptionLandsInItsField) {
     EXPECT_EQ(options.records, c.expect.records);
     EXPECT_EQ(options.recordsLevel, c.expect.recordsLevel);
     EXPECT_EQ(options.ghost, c.expect.ghost);
+    EXPECT_EQ(options.noRecords, c.expect.noRecords);
     EXPECT_EQ(options.host.shotFolder, c.expect.shotFolder);
     EXPECT_EQ(options.host.shotFormat, c.expect.shotFormat);
     EXPECT_EQ(options.shotFolderDefault, c.expect.shotFolderDefault);
