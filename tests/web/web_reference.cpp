@@ -38,14 +38,16 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::int64_t frame = std::strtoll(step.c_str(), nullptr, 10);
+    // A plain copy: GCC's release build cannot tell that the test above holds.
+    const qv::pc::Key pressed = key.value_or(qv::pc::Key{});
     if (how == "down") {
       const std::string_view text = std::string_view(step).substr(b + 1, c - b - 1);
       host.script()
           .atFrame(frame)
-          .portCode(qv::pc::makeCode(*key))
-          .typed(qv::pc::typedByKey(*key, text, false));
+          .portCode(qv::pc::makeCode(pressed))
+          .typed(qv::pc::typedByKey(pressed, text, false));
     } else {
-      host.script().atFrame(frame).portCode(qv::pc::breakCode(*key));
+      host.script().atFrame(frame).portCode(qv::pc::breakCode(pressed));
     }
   }
   qv::game::GameOptions options;
