@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -130,21 +131,22 @@ std::unique_ptr<TestDrive> TestDrive::start(const QString& game, const EditorCor
 bool TestDrive::ended() {
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-  const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-  if (failed) {
-    QFile errors(QDir(folder_).filePath(kErrorName));
-    QByteArray text;
-    if (errors.open(QIODevice::ReadOnly)) {
-      if (errors.size() > kShownErrorBytes) errors.seek(errors.size() - kShownErrorBytes);
-      text = errors.read(kShownErrorBytes).trimmed();
-    }
-    if (!text.isEmpty()) {
-      failure_ = QString::fromUtf8(text);
-    } else if (WIFEXITED(status)) {
-      failure_ = QStringLiteral("Status %1").arg(WEXITSTATUS(status));
-    } else {
-      failure_ = QStringLiteral("Signal %1").arg(WTERMSIG(status));
-    }
+  QFile errors(QDir(folder_).filePath(kErrorName));
+  QByteArray text;
+  if (errors.open(QIODevice::ReadOnly)) {
+    if (errors.size() > kShownErrorBytes) errors.seek(errors.size() - kShownErrorBytes);
+    text = errors.read(kShownErrorBytes).trimmed();
+  }
+  // What the game said reaches the editor's terminal too, as it always did.
+  if (!text.isEmpty()) std::fprintf(stderr, "%s\n", text.constData());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    failure_.reset();
+  } else if (!text.isEmpty()) {
+    failure_ = QString::fromUtf8(text);
+  } else if (WIFEXITED(status)) {
+    failure_ = QStringLiteral("Status %1").arg(WEXITSTATUS(status));
+  } else {
+    failure_ = QStringLiteral("Signal %1").arg(WTERMSIG(status));
   }
   QDir(folder_).removeRecursively();
   return true;

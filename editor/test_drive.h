@@ -38,9 +38,9 @@ class TestDrive {
   TestDrive& operator=(const TestDrive&) = delete;
 
   pid_t pid() const { return pid_; }
-  // Looks whether the game has ended; once it has, the folder is removed and
-  // `failure` tells what went wrong, if anything: the game's standard error,
-  // or its status.
+  // Looks whether the game has ended; once it has, the end of its standard
+  // error goes to the editor's, the folder is removed and `failure` tells
+  // what went wrong, if anything: that standard error, or the status.
   bool ended();
   const std::optional<QString>& failure() const { return failure_; }
 
