@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
   if (line.check) return checkFiles(line.files);
 
   QApplication app(argc, argv);
+  // On Wayland the window names its desktop entry (on X11 its WM_CLASS is the
+  // program's name, the entry's StartupWMClass).
+  QGuiApplication::setDesktopFileName("net.quarvel2002.TrackEdit");
   qv::editor::installGermanTranslations(app);
   qv::editor::TForm1 form;
   qv::editor::Form1 = &form;

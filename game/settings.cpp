@@ -252,6 +252,12 @@ bool readValue(Reading& r, const Setting& s, std::string_view value) {
     case SettingKind::Key:
       return readKey(r, setting, value, std::get<SettingFieldOf<pc::HostKey>>(s.field)(r.options));
     case SettingKind::Folder:
+      // A line continued on the next (inih's multi-line values) may hold what
+      // a line of its own cannot.
+      if (!folderFitsSettings(unquoted(value))) {
+        report(r, setting + ": a folder without control characters or \" ;\"");
+        return false;
+      }
       std::get<SettingFieldOf<std::filesystem::path>>(s.field)(r.options) = unquoted(value);
       return true;
   }

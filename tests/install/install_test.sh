@@ -23,7 +23,9 @@ for f in bin/qvrl2002 bin/trackedit \
     share/applications/net.quarvel2002.Quarvel2002.desktop \
     share/applications/net.quarvel2002.TrackEdit.desktop \
     share/metainfo/net.quarvel2002.Quarvel2002.metainfo.xml \
-    share/man/man6/qvrl2002.6 share/man/man6/trackedit.6; do
+    share/man/man6/qvrl2002.6.gz share/man/man6/trackedit.6.gz \
+    share/doc/quarvel2002/copyright share/doc/quarvel2002/changelog.gz \
+    share/doc/quarvel2002-editor/copyright share/doc/quarvel2002-editor/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/qvrl2002" ] || fail "qvrl2002 is not executable"
@@ -43,16 +45,21 @@ for size in 16 32 48 64 128 256; do
     [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$icon is ${w}x$h"
   done
 done
-# Every desktop entry names an icon that is installed.
+# Every desktop entry names an icon that is installed, and the window's class:
+# on X11 WM_CLASS is the program's name; on Wayland the program names its
+# entry (the desktop id is in the program).
 for d in "$share"/applications/*.desktop; do
   desktop-file-validate "$d" || fail "$d does not validate"
   icon=$(sed -n 's/^Icon=//p' "$d")
   [ -s "$share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$d names icon $icon, not installed"
+  program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$d")
+  [ "$(sed -n 's/^StartupWMClass=//p' "$d")" = "$program" ] || fail "$d: StartupWMClass is not $program"
+  grep -qa "$(basename "$d" .desktop)" "$prefix/bin/$program" || fail "$program does not name $d"
 done
 appstreamcli validate --no-net "$share"/metainfo/*.xml >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log"; fail "metainfo does not validate"; }
-for m in "$share"/man/man6/*.6; do
-  out=$(groff -man -ww -z -Tutf8 "$m" 2>&1)
+for m in "$share"/man/man6/*.6.gz; do
+  out=$(zcat "$m" | groff -man -ww -z -Tutf8 2>&1)
   [ -z "$out" ] || fail "$m: $out"
 done
 

@@ -184,6 +184,16 @@ TEST(Settings, FoldersWithAwkwardNamesSurviveASave) {
   for (const char* folder : {"a ;b", "a\t;b", "a\nb", "a\rb", "\x1b[2J"}) {
     EXPECT_FALSE(folderFitsSettings(folder)) << folder;
   }
+  // and is left out when read, with its line: a control character, or " ;"
+  // on a line that continues the one before.
+  for (const char* text :
+       {"[screenshots]\nfolder = a\x16\n", "[screenshots]\nfolder = a\n  b ;c\n"}) {
+    Options read;
+    const std::vector<std::string> reports = readSettings(text, read);
+    ASSERT_EQ(reports.size(), 1u) << text;
+    EXPECT_EQ(reports[0].rfind("line ", 0), 0u) << reports[0];
+    EXPECT_NE(reports[0].find("[screenshots] folder: a folder without control"), std::string::npos);
+  }
 }
 
 TEST(Settings, ThePicturesFolderFromUserDirs) {
