@@ -192,8 +192,9 @@ bool TForm1::builderPress(MouseButton button, int x, int y, Qt::KeyboardModifier
     run([&] { core_.pickCell(cell); });
     return true;
   }
-  if (modifiers & Qt::ShiftModifier) {
-    // The press is still the 2002 click; moving on to another cell selects.
+  if ((modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier)) {
+    // The press is still the 2002 click; moving on to another cell selects
+    // (with Ctrl as well the drag paints).
     dragFrom_ = cell;
     dragBefore_ = core_.levelState();
   }
@@ -242,7 +243,9 @@ bool TForm1::builderEvent(QObject* watched, QEvent* event) {
   }
   // A drag with the middle button moves the map in its area; the press is
   // still the 2002 click.
-  if (watched == Image1) {
+  const bool mouseEvent = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                          type == QEvent::MouseButtonRelease;
+  if (watched == Image1 && mouseEvent) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::MiddleButton) {
       panFrom_ = mouse->globalPosition();

@@ -350,7 +350,9 @@ void TForm1::placeControls() {
   scroll_->setVerticalScrollBarPolicy(bars);
   client_->setMinimumSize(zoomed ? extent : QSize(0, 0));
   layout()->activate();  // the window's least size follows at once
-  resize(zoomed ? baseClientSize_ + QSize(bar + paletteGrowth, bandGrowth + bar) : baseClientSize_);
+  const QSize zoomedSize = (baseClientSize_ + QSize(bar + paletteGrowth, bandGrowth + bar))
+                               .expandedTo(extent + QSize(0, menuBar()->height()));
+  resize(zoomed ? zoomedSize : baseClientSize_);
   fitMapArea();
 }
 

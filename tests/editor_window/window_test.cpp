@@ -178,26 +178,25 @@ class WindowTest : public ::testing::Test {
     StartFields fields = {"20", "30", "64"};
     writeFile(path(name), QByteArray::fromStdString(formatLevel(kind, rotation, fields)));
   }
-  void clickCell(int x, int y) {
-    QTest::mouseClick(child<QWidget>("Image1"), Qt::LeftButton, {},
-                      QPoint(5 * form_->zoom() * (x - 1) + 2, 5 * form_->zoom() * (y - 1) + 2));
-  }
+  void clickCell(int x, int y) { clickCellWith({x, y}, {}); }
   void clickCellWith(Cell cell, Qt::KeyboardModifiers modifiers) {
     QTest::mouseClick(
         child<QWidget>("Image1"), Qt::LeftButton, modifiers,
         QPoint(5 * form_->zoom() * (cell.x - 1) + 2, 5 * form_->zoom() * (cell.y - 1) + 2));
   }
-  // A Ctrl + left drag over the map from one cell to another.
-  void paintStroke(Cell from, Cell to) {
+  // A left drag over the map from one cell to another with the keys held.
+  void leftDrag(Cell from, Cell to, Qt::KeyboardModifiers modifiers) {
     QWidget* map = child<QWidget>("Image1");
     const int size = 5 * form_->zoom();
     auto at = [size](Cell c) { return QPoint(size * (c.x - 1) + 2, size * (c.y - 1) + 2); };
-    QTest::mousePress(map, Qt::LeftButton, Qt::ControlModifier, at(from));
+    QTest::mousePress(map, Qt::LeftButton, modifiers, at(from));
     QMouseEvent move(QEvent::MouseMove, at(to), map->mapToGlobal(at(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::ControlModifier);
+                     Qt::LeftButton, modifiers);
     QApplication::sendEvent(map, &move);
-    QTest::mouseRelease(map, Qt::LeftButton, Qt::ControlModifier, at(to));
+    QTest::mouseRelease(map, Qt::LeftButton, modifiers, at(to));
   }
+  // A Ctrl + left drag: a painted stroke.
+  void paintStroke(Cell from, Cell to) { leftDrag(from, to, Qt::ControlModifier); }
   QString caption(const QString& name) const {
     return QStringLiteral("Quarvel 2002 - Editor 0.6a - ") + name;
   }
@@ -1468,17 +1467,6 @@ TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {
   }
 }
 
-// A Shift + left drag over the map from one cell to another.
-void shiftDrag(QWidget* map, int zoom, Cell from, Cell to) {
-  const int size = 5 * zoom;
-  auto at = [size](Cell c) { return QPoint(size * (c.x - 1) + 2, size * (c.y - 1) + 2); };
-  QTest::mousePress(map, Qt::LeftButton, Qt::ShiftModifier, at(from));
-  QMouseEvent move(QEvent::MouseMove, at(to), map->mapToGlobal(at(to)), Qt::NoButton,
-                   Qt::LeftButton, Qt::ShiftModifier);
-  QApplication::sendEvent(map, &move);
-  QTest::mouseRelease(map, Qt::LeftButton, Qt::ShiftModifier, at(to));
-}
-
 // The selection's frame lies over the map, on its outermost pixels; the
 // map's own picture stays the core's.
 TEST_F(WindowTest, TheSelectionIsFramedOverTheMap) {
@@ -1492,7 +1480,7 @@ TEST_F(WindowTest, TheSelectionIsFramedOverTheMap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zoom);
     form_->setZoom(c.zoom);
-    shiftDrag(map, c.zoom, c.first, c.last);
+    leftDrag(c.first, c.last, Qt::ShiftModifier);
     ASSERT_EQ(form_->core().selection1(), c.first);
     ASSERT_EQ(form_->core().selection2(), c.last);
     EXPECT_EQ(picture("Image1").scaled(320, 320), corePicture().scaled(320, 320));
@@ -1522,7 +1510,7 @@ TEST_F(WindowTest, ShiftDragSelectsAsOneStepAndAShiftClickIsStillAClick) {
                         {{7, 7}, {7, 8}, {7, 7}, {7, 8}}};
   for (const Case& c : cases) {
     const int steps = form_->undoStack().count();
-    shiftDrag(map, 1, c.from, c.to);
+    leftDrag(c.from, c.to, Qt::ShiftModifier);
     EXPECT_EQ(form_->core().selection1(), c.first);
     EXPECT_EQ(form_->core().selection2(), c.last);
     EXPECT_EQ(label(18), QStringLiteral("Auswahl1: %1 - %2").arg(c.first.x).arg(c.first.y));
@@ -1538,6 +1526,11 @@ TEST_F(WindowTest, ShiftDragSelectsAsOneStepAndAShiftClickIsStillAClick) {
   EXPECT_EQ(form_->core().mapCursor(), (Cell{41, 42}));
   EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
   EXPECT_EQ(form_->core().selection2(), (Cell{20, 30}));
+  // With Ctrl as well the drag paints, and the selection stays.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, Qt::AltModifier, QPoint(12, 7));
+  leftDrag({30, 30}, {33, 30}, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
+  EXPECT_EQ(form_->core().kinds()[33][30], 9);
   // In a corner mode the press sets the corner as in 2002.
   QTest::mouseClick(labelWidget(19), Qt::LeftButton);
   QTest::mouseClick(map, Qt::LeftButton, Qt::ShiftModifier, QPoint(5 * 49 + 2, 5 * 49 + 2));
@@ -1550,7 +1543,7 @@ TEST_F(WindowTest, CtrlCCopiesTheSelectionAndCtrlVStampsItAsOneStep) {
   openWindow();
   form_->openFile(path("pattern.lvl"));
   activate();
-  shiftDrag(child<QWidget>("Image1"), 1, {2, 3}, {4, 7});
+  leftDrag({2, 3}, {4, 7}, Qt::ShiftModifier);
   const MapLayer kinds = form_->core().kinds(), rotations = form_->core().rotations();
   QTest::keyClick(edit(1), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(form_->copied().width, 3);

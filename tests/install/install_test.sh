@@ -108,19 +108,20 @@ EOF
 ! grep -q '^Path=' "$share/applications/net.quarvel2002.TrackEdit.desktop" ||
   fail "the editor's desktop entry names a working folder"
 editor_says() {  # editor_says TEXT: the first thing the installed editor says is TEXT
+  rm -f "$work/editor.err"  # what an earlier run said must not count
   XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=offscreen \
     "$prefix/bin/trackedit" "$elsewhere/none.lvl" 2>"$work/editor.err" &
   local pid=$! tries=0
-  until grep -q '^trackedit: ' "$work/editor.err" || [ $tries -ge 600 ]; do
+  until grep -qs '^trackedit: ' "$work/editor.err" || [ $tries -ge 600 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  [ "$(grep -m1 '^trackedit: ' "$work/editor.err")" = "$1" ]
+  [ "$(grep -s -m1 '^trackedit: ' "$work/editor.err")" = "$1" ]
 }
 editor_says "trackedit: File not found." ||
-  { cat "$work/editor.err"; fail "the installed editor did not find its sheet"; }
+  { cat "$work/editor.err" 2>/dev/null; fail "the installed editor did not find its sheet"; }
 
 # With the installed data moved away, it says where it looked.
 mv "$share/quarvel2002" "$work/moved"
@@ -133,7 +134,7 @@ grep -qx "qvrl2002: dat/legal.dat: not found (in $prefix/bin)" "$work/err" ||
   { cat "$work/err"; fail "the missing data was not reported"; }
 # And the editor says it cannot open its sheet.
 editor_says "trackedit: Cannot open file select.bmp." ||
-  { cat "$work/editor.err"; fail "the editor's missing sheet was not reported"; }
+  { cat "$work/editor.err" 2>/dev/null; fail "the editor's missing sheet was not reported"; }
 # And --data points it at the data wherever it is.
 set +e
 "$prefix/bin/qvrl2002" --data "$work/moved" --skip-intro "$elsewhere/none.lvl" 2>"$work/err"
