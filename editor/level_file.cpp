@@ -97,8 +97,8 @@ class TextSource {
 std::string ioErrorMessage(int error);
 
 // Characters of an open file, read in blocks, so that nothing after the last
-// value needed is ever read. A file that grows past kMaxLevelBytes while it
-// is read is refused like one that was too large from the start.
+// value needed is ever read: what follows a level, however large, is never
+// touched, as the game's reader never touches it.
 class FileSource {
  public:
   explicit FileSource(int fd) : fd_(fd) {}
@@ -115,11 +115,6 @@ class FileSource {
       if (got == 0) return -1;
       size_ = static_cast<std::size_t>(got);
       pos_ = 0;
-      total_ += size_;
-      if (total_ > kMaxLevelBytes) {
-        error = kInvalidNumericInput;
-        return -1;
-      }
     }
     return static_cast<unsigned char>(buffer_[pos_++]);
   }
@@ -129,7 +124,6 @@ class FileSource {
   char buffer_[65536];
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
-  std::size_t total_ = 0;
 };
 
 // Splits the characters into tokens: codes 0..32 separate, the end or a
@@ -361,11 +355,6 @@ std::string readLevelFile(const std::filesystem::path& path, LevelData& out) {
   int openError = 0;
   const int fd = files::openPlainFile(path, openError);
   if (fd < 0) return ioErrorMessage(openError);
-  struct stat file;
-  if (::fstat(fd, &file) != 0 || static_cast<std::uint64_t>(file.st_size) > kMaxLevelBytes) {
-    ::close(fd);
-    return kInvalidNumericInput;
-  }
   LevelData scratch = out;
   auto source = std::make_unique<FileSource>(fd);
   std::string error = parseFrom(*source, scratch);

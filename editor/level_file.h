@@ -68,13 +68,11 @@ struct LevelData {
 // else "Invalid numeric input".
 std::string parseLevel(std::string_view text, LevelData& out);
 
-// No real level comes near this size; a larger file is refused unread.
-inline constexpr std::size_t kMaxLevelBytes = std::size_t{1} << 20;
-
 // Reads a file into `out`; on failure returns the message and `out` is
 // untouched ("File not found", "Invalid numeric input", ...). Only a plain
-// file of at most kMaxLevelBytes is read: anything else is "File access
-// denied", a larger file "Invalid numeric input", both at once.
+// file is read (anything else is "File access denied" at once), and only as
+// far as the level's values go: whatever follows them is never read, so a
+// file of any size opens when its level does.
 std::string readLevelFile(const std::filesystem::path& path, LevelData& out);
 
 }  // namespace qv::editor

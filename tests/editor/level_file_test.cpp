@@ -437,24 +437,39 @@ TEST_F(LevelFileTest, OnlyPlainFilesAreOpenedAndNothingBlocks) {
 
 // A plain file larger than any level is refused without reading it; one of
 // exactly the limit is read.
-TEST_F(LevelFileTest, ALevelLargerThanTheLimitIsInvalidInput) {
+// The reader takes what the level needs, as the game's does: what follows
+// the level is never read (text that is no number included), and a file of
+// any size opens, blanks before the level too.
+TEST_F(LevelFileTest, ALevelOpensWhateverFollowsItAndHoweverLargeTheFile) {
   const std::string level = formatLevel(filled(2), filled(3), {"4", "5", "6"});
-  const std::pair<std::size_t, std::string_view> cases[] = {
-      {kMaxLevelBytes, ""}, {kMaxLevelBytes + 1, "Invalid numeric input"}};
-  for (const auto& [size, message] : cases) {
-    spit(dir_ / "big.lvl", level + std::string(size - level.size(), ' '));
+  const std::string megabyte(std::size_t{1} << 20, ' ');
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a level, then text that is no number", level + " junk" + megabyte + "junk"},
+      {"three megabytes of blanks, then a level", megabyte + megabyte + megabyte + level},
+      {"a level, then a megabyte of blanks and more values", level + megabyte + " 7 8 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(dir_ / "big.lvl", c.text);
     LevelData data;
-    EXPECT_EQ(readLevelFile(dir_ / "big.lvl", data), message) << size;
-    EXPECT_EQ(data.kind, message.empty() ? filled(2) : MapLayer{}) << size;
+    ASSERT_EQ(readLevelFile(dir_ / "big.lvl", data), "");
+    EXPECT_EQ(data.kind, filled(2));
+    EXPECT_EQ(data.rotation, filled(3));
+    EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{4, 5, 6}));
   }
-  // A sparse file of a gigabyte: refused at once, not read through.
+  // A level, then a sparse gigabyte: read as far as the level goes, at once.
+  spit(dir_ / "big.lvl", level);
   fs::resize_file(dir_ / "big.lvl", std::uintmax_t{1} << 30);
   const qv::testing::ChildResult huge = qv::testing::runInChild([&] {
     LevelData data;
-    return readLevelFile(dir_ / "big.lvl", data);
+    const std::string error = readLevelFile(dir_ / "big.lvl", data);
+    return error.empty() && data.kind == filled(2) ? std::string("opened") : error;
   });
   EXPECT_TRUE(huge.inTime);
-  EXPECT_EQ(huge.text, "Invalid numeric input");
+  EXPECT_EQ(huge.text, "opened");
 }
 
 // A process id that is no longer in use: a child that has ended.
