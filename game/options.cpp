@@ -111,7 +111,8 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   std::string shotFolderDefault;
   const auto fitsSettings = [](const std::string& folder) {
     return folderFitsSettings(folder) ? std::string()
-                                      : "a folder without control characters or \" ;\"";
+                                      : "a folder of at most " + std::to_string(kMostFolderBytes) +
+                                            " bytes without control characters or \" ;\"";
   };
   auto* shotFolderOpt =
       app.add_option("--screenshot-folder", shotFolder,

@@ -255,7 +255,8 @@ bool readValue(Reading& r, const Setting& s, std::string_view value) {
       // A line continued on the next (inih's multi-line values) may hold what
       // a line of its own cannot.
       if (!folderFitsSettings(unquoted(value))) {
-        report(r, setting + ": a folder without control characters or \" ;\"");
+        report(r, setting + ": a folder of at most " + std::to_string(kMostFolderBytes) +
+                      " bytes without control characters or \" ;\"");
         return false;
       }
       std::get<SettingFieldOf<std::filesystem::path>>(s.field)(r.options) = unquoted(value);
@@ -506,7 +507,8 @@ bool folderFitsSettings(std::string_view folder) {
   const bool control = std::any_of(folder.begin(), folder.end(), [](char c) {
     return static_cast<unsigned char>(c) < 32 || c == 127;
   });
-  return !control && folder.find(" ;") == std::string_view::npos &&
+  return !control && folder.size() <= kMostFolderBytes &&
+         folder.find(" ;") == std::string_view::npos &&
          folder.find("\t;") == std::string_view::npos;
 }
 

@@ -84,8 +84,10 @@ std::string settingsHelp();
 std::string keySettingText(pc::HostKey key);
 
 // Whether a folder can be kept in the settings file: a line of its own that
-// inih reads back whole (no control characters, no " ;", which starts a
-// comment even within quotes).
+// inih reads back whole (at most kMostFolderBytes, so that the line with its
+// name and quotes stays within inih's 200; no control characters; no " ;",
+// which starts a comment even within quotes).
+inline constexpr std::size_t kMostFolderBytes = 160;
 bool folderFitsSettings(std::string_view folder);
 
 // The folder a screenshot folder setting stands for: "pictures" is the

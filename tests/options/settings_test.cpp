@@ -181,7 +181,17 @@ TEST(Settings, FoldersWithAwkwardNamesSurviveASave) {
     EXPECT_EQ(read.host.shotFolder, folder) << text;
   }
   // What a line of the file cannot hold.
-  for (const char* folder : {"a ;b", "a\t;b", "a\nb", "a\rb", "\x1b[2J"}) {
+  const std::string longest(kMostFolderBytes, 'x');
+  ASSERT_TRUE(folderFitsSettings(longest));
+  {
+    Options saved;
+    saved.host.shotFolder = longest.substr(1) + ";";  // quoted, the longest line there is
+    Options read;
+    EXPECT_TRUE(readSettings(formatSettings(saved), read).empty());
+    EXPECT_EQ(read.host.shotFolder, saved.host.shotFolder);
+  }
+  for (const std::string& folder : {std::string("a ;b"), std::string("a\t;b"), std::string("a\nb"),
+                                    std::string("a\rb"), std::string("\x1b[2J"), longest + "x"}) {
     EXPECT_FALSE(folderFitsSettings(folder)) << folder;
   }
   // and is left out when read, with its line: a control character, or " ;"
@@ -192,7 +202,7 @@ TEST(Settings, FoldersWithAwkwardNamesSurviveASave) {
     const std::vector<std::string> reports = readSettings(text, read);
     ASSERT_EQ(reports.size(), 1u) << text;
     EXPECT_EQ(reports[0].rfind("line ", 0), 0u) << reports[0];
-    EXPECT_NE(reports[0].find("[screenshots] folder: a folder without control"), std::string::npos);
+    EXPECT_NE(reports[0].find("[screenshots] folder: a folder of at most"), std::string::npos);
   }
 }
 
