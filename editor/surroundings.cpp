@@ -35,4 +35,9 @@ QString findDataFolder(const QString& current, const QString& programFolder) {
   return programFolder;
 }
 
+QString openFolder(const QString& dataFolder, const QString& current) {
+  const QDir tracks(QDir(dataFolder).filePath(QStringLiteral("dat/tracks")));
+  return dataFolder == current || !tracks.exists() ? current : tracks.path();
+}
+
 }  // namespace qv::editor

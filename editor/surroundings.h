@@ -20,6 +20,11 @@ bool installGermanTranslations(QCoreApplication& app);
 // program's own folder.
 QString findDataFolder(const QString& current, const QString& programFolder);
 
+// Where "Level öffnen" starts: the current folder, as in 2002, unless the data
+// were found elsewhere; then the shipped tracks' folder there (dat/tracks),
+// where it exists.
+QString openFolder(const QString& dataFolder, const QString& current);
+
 // The installation's data folder for a program in `programFolder`.
 QString installedDataFolder(const QString& programFolder);
 

@@ -195,10 +195,7 @@ void TForm1::FormKeyUp(int keyCode) {
 }
 
 void TForm1::Levelffnen1Click() {
-  // Started elsewhere than its data, the editor opens where the shipped tracks are.
-  const QDir tracks(QDir(dataFolder_).filePath(QStringLiteral("dat/tracks")));
-  OpenDialog1->setDirectory(
-      dataFolder_ == QDir::currentPath() || !tracks.exists() ? QDir::currentPath() : tracks.path());
+  OpenDialog1->setDirectory(openFolder(dataFolder_, QDir::currentPath()));
   OpenDialog1->selectFile(lastOpenName_);
   OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().value(0));
   const std::optional<QString> chosen = chooseFile(*OpenDialog1);

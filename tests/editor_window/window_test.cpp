@@ -1967,7 +1967,9 @@ TEST(WindowHelpers, TheDataFolderIsTheCurrentOneOrTheInstallations) {
   ASSERT_TRUE(dir.isValid());
   const QString current = dir.filePath("current"), bin = dir.filePath("prefix/bin");
   const QString installed = installedDataFolder(bin);
-  EXPECT_EQ(installed, QDir::cleanPath(dir.filePath("prefix/share/quarvel2002")));
+  // Beside the program's share/ (share/quarvel2002, or share/games/quarvel2002).
+  EXPECT_TRUE(installed.startsWith(dir.filePath("prefix/share/"))) << installed.toStdString();
+  EXPECT_TRUE(installed.endsWith("/quarvel2002")) << installed.toStdString();
   for (const QString& folder : {current, bin, installed}) ASSERT_TRUE(QDir().mkpath(folder));
   auto sheetIn = [](const QString& folder, bool there) {
     const QString file = QDir(folder).filePath("select.bmp");
@@ -1991,6 +1993,12 @@ TEST(WindowHelpers, TheDataFolderIsTheCurrentOneOrTheInstallations) {
     ASSERT_TRUE(sheetIn(bin, c.inProgram));
     EXPECT_EQ(findDataFolder(current, bin), c.found) << c.inCurrent << c.inInstalled << c.inProgram;
   }
+  // "Level öffnen" starts in the current folder, or in the shipped tracks
+  // of data found elsewhere.
+  ASSERT_TRUE(QDir().mkpath(QDir(installed).filePath("dat/tracks")));
+  EXPECT_EQ(openFolder(current, current), current);
+  EXPECT_EQ(openFolder(installed, current), QDir(installed).filePath("dat/tracks"));
+  EXPECT_EQ(openFolder(bin, current), current);  // no tracks there
   // A folder named select.bmp is no sheet.
   ASSERT_TRUE(sheetIn(current, false));
   ASSERT_TRUE(QDir().mkpath(QDir(current).filePath("select.bmp")));
