@@ -70,7 +70,9 @@ elsewhere=$work/elsewhere
 mkdir -p "$elsewhere"
 cd "$elsewhere"
 "$prefix/bin/qvrl2002" --version | grep -qx 'qvrl2002 V0.65a (edition [0-9.]*)' || fail "--version"
-"$prefix/bin/qvrl2002" --help | grep -q 'qvrl2002 \[OPTIONS\] \[LEVEL\]' || fail "--help"
+# (The help read whole first: grep -q would end the pipe before it is written.)
+help=$("$prefix/bin/qvrl2002" --help)
+grep -q 'qvrl2002 \[OPTIONS\] \[LEVEL\]' <<<"$help" || fail "--help"
 set +e
 "$prefix/bin/qvrl2002" --bogus >"$work/out" 2>"$work/err"
 status=$?
