@@ -1237,6 +1237,34 @@ TEST_F(TestDriveTest, AFailedDriveSaysWhy) {
   }
 }
 
+// F5 on a running drive asks the window manager, as a pager does, to bring
+// forward the window of the game's process: on an X server of the test's own.
+TEST(TestDriveRaise, TheWindowOfTheGamesProcessIsAskedForward) {
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "no Xvfb";
+  QProcess server;
+  server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x200x24"});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  QByteArray display;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        display += server.readAllStandardOutput();
+        return display.endsWith('\n');
+      },
+      20000));
+  QProcess probe;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  probe.setProcessEnvironment(environment);
+  probe.start(QV_RAISE_PROBE);
+  ASSERT_TRUE(probe.waitForFinished(20000));
+  EXPECT_EQ(probe.readAllStandardOutput(), "raised\n")
+      << probe.readAllStandardError().toStdString();
+  EXPECT_EQ(probe.exitCode(), 0);
+  server.terminate();
+  server.waitForFinished(5000);
+}
+
 // At its start an editor removes the drive folders whose editor and game have
 // both ended, and no other.
 TEST_F(TestDriveTest, FoldersOfDeadEditorsGoAtStart) {

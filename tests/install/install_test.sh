@@ -120,9 +120,15 @@ rm -r "$work/config"
 ! grep -q '^Path=' "$share/applications/net.quarvel2002.TrackEdit.desktop" ||
   fail "the editor's desktop entry names a working folder"
 editor_says() {  # editor_says TEXT: the first thing the installed editor says is TEXT
-  rm -f "$work/editor.err"  # what an earlier run said must not count
-  XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=offscreen \
-    "$prefix/bin/trackedit" "$elsewhere/none.lvl" 2>"$work/editor.err" &
+  # A fresh file for each start, so an earlier start's words are never read;
+  # the child clears the folder's EXIT trap before it becomes the editor, so
+  # a kill that comes before that cannot remove the folder.
+  rm -f "$work/editor.err"
+  (
+    trap - EXIT
+    XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=offscreen \
+      exec "$prefix/bin/trackedit" "$elsewhere/none.lvl" 2>"$work/editor.err"
+  ) &
   local pid=$! tries=0
   until grep -qs '^trackedit: ' "$work/editor.err" || [ $tries -ge 600 ]; do
     sleep 0.1
@@ -130,10 +136,10 @@ editor_says() {  # editor_says TEXT: the first thing the installed editor says i
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  [ "$(grep -s -m1 '^trackedit: ' "$work/editor.err")" = "$1" ]
+  [ "$(grep -m1 '^trackedit: ' "$work/editor.err")" = "$1" ]
 }
 editor_says "trackedit: File not found." ||
-  { cat "$work/editor.err" 2>/dev/null; fail "the installed editor did not find its sheet"; }
+  { cat "$work/editor.err"; fail "the installed editor did not find its sheet"; }
 
 # With the installed data moved away, it says where it looked.
 mv "$share/quarvel2002" "$work/moved"
@@ -146,7 +152,7 @@ grep -qx "qvrl2002: dat/legal.dat: not found (in $prefix/bin)" "$work/err" ||
   { cat "$work/err"; fail "the missing data was not reported"; }
 # And the editor says it cannot open its sheet.
 editor_says "trackedit: Cannot open file select.bmp." ||
-  { cat "$work/editor.err" 2>/dev/null; fail "the editor's missing sheet was not reported"; }
+  { cat "$work/editor.err"; fail "the editor's missing sheet was not reported"; }
 # And --data points it at the data wherever it is.
 set +e
 "$prefix/bin/qvrl2002" --data "$work/moved" --skip-intro "$elsewhere/none.lvl" 2>"$work/err"
