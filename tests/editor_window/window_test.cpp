@@ -1810,12 +1810,17 @@ TEST_F(WindowTest, DialogsAndBoxesSpeakGermanAndBoxesKeepTheirTitles) {
     EXPECT_FALSE(texts.contains(english)) << english;
   EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join('|').toStdString();
   // A box with a short text is wide enough for its title beside the title
-  // bar's buttons.
-  QMessageBox box(QMessageBox::Critical, "trackedit", "Disk full.", QMessageBox::Ok, form_.get());
-  fitTitle(box);
-  box.show();
-  EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance("trackedit") + 160);
-  box.hide();
+  // bar's buttons, shown once or twice.
+  for (const char* title : {"trackedit", "Zorvath - Level öffnen"}) {
+    QMessageBox box(QMessageBox::Critical, title, "Disk full.", QMessageBox::Ok, form_.get());
+    const int wanted = QFontMetrics(box.font()).horizontalAdvance(title) + 160;
+    for (int shown = 0; shown < 2; ++shown) {
+      box.show();
+      EXPECT_GE(box.width(), wanted) << title;
+      EXPECT_LT(box.width(), wanted + 200) << title;
+      box.hide();
+    }
+  }
 }
 
 // trackedit --check without a display: a line for each file, exit status 1
@@ -2128,5 +2133,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // As the program does: Qt's own texts in German.
   qv::editor::installGermanTranslations(app);
+  qv::editor::fitEveryBoxTitle(app);
   return RUN_ALL_TESTS();
 }
