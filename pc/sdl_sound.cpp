@@ -58,6 +58,7 @@ void SdlHost::openAudioDevice() {
   const auto amplitude = static_cast<std::int16_t>(kFullAmplitude * volume / 100);
   sound_ = std::make_unique<SpeakerWave>(have.freq, amplitude, kSoundResync);
   sound_->followDevice(true);
+  sound_->knownUntil(now());
   SDL_PauseAudioDevice(audio_, 0);
 }
 
