@@ -28,8 +28,19 @@ Time SpeakerWave::timeOf(std::int64_t sample) const {
   return base_ + countToTime(sample, rate_);
 }
 
+bool SpeakerWave::shortSilence(Time t, Time known) const {
+  // The note timeline falls silent between two notes only when the game
+  // queued the second after the first had ended: a game a little late, not
+  // a game gone quiet, when the silence is that short. After the last note
+  // the next may still come, unless the whole timeline is known.
+  if (tone_ == 0 || t - lastEnd_ >= kLateNoteGrace) return false;
+  if (count_ == 0) return known != std::numeric_limits<Time>::max();
+  return notes_[head_].start - lastEnd_ <= kLateNoteGrace;
+}
+
 void SpeakerWave::passNotesBefore(Time t) {
   while (count_ > 0 && notes_[head_].end <= t) {
+    if (sounded_[head_]) lastEnd_ = notes_[head_].end;
     if (!sounded_[head_]) ++missed_;
     head_ = (head_ + 1) % kCapacity;
     --count_;
@@ -77,7 +88,7 @@ void SpeakerWave::render(std::int16_t* out, int n, Time target) {
       // timeline waits here.
       shift -= even(i + 1) - even(i);
       held_ = true;
-      holdEnd_ = -1;
+      backAt_ = -1;
       ++heldSamples_;
       out[i] = sampleOf(tone_);
       continue;
@@ -86,7 +97,11 @@ void SpeakerWave::render(std::int16_t* out, int n, Time target) {
       // Back from a hold: the silence before the next note is the late
       // game's. The timeline skips as much of it as it fell behind its
       // target; the tone goes on through the rest.
-      if (holdEnd_ < 0) holdEnd_ = count_ > 0 ? notes_[head_].start : known;
+      // Its next note may still be on the way: the tone goes on for up to
+      // two race frames after the game came back before the silence counts.
+      if (backAt_ < 0) backAt_ = known;
+      holdEnd_ = backAt_ + kLateNoteGrace;
+      if (count_ > 0) holdEnd_ = std::min(holdEnd_, notes_[head_].start);
       const Time behind = target + countToTime(i, rate_) - t;
       const Time skip = std::clamp<Time>(behind, 0, std::max<Time>(holdEnd_ - t, 0));
       shift += skip;
@@ -97,6 +112,9 @@ void SpeakerWave::render(std::int16_t* out, int n, Time target) {
       }
       passNotesBefore(t);
       covered = count_ > 0 && notes_[head_].start <= t;
+    } else if (!covered && shortSilence(t, known)) {
+      out[i] = sampleOf(tone_);
+      continue;
     }
     held_ = false;
     if (covered) sounded_[head_] = true;

@@ -26,12 +26,18 @@ namespace qv::pc {
 // it goes on at its tone, phase running on, and its timeline waits there.
 // Once the game has caught up, the timeline catches up by skipping as much of
 // the silence the late game left before its next note as it fell behind,
-// the tone going on through the rest of that silence; notes that follow
-// straight on are played whole, a little shorter while the stream follows
+// the tone going on through the rest of that silence (up to kLateNoteGrace
+// after the game was back, when no note comes). A silence between two notes,
+// or after the last, shorter than kLateNoteGrace is the game a little late
+// too, seen only once it had caught up: the tone goes on through it. Notes
+// that follow straight on are played whole, a little shorter while the stream follows
 // the device back to its target. No note is dropped or played twice.
 class SpeakerWave {
  public:
   static constexpr int kCapacity = 64;
+  // How long after coming back from being late the game may take to queue
+  // its next note: two race frames.
+  static constexpr Time kLateNoteGrace = 2 * kRaceFrameTime;
   SpeakerWave(int rate, std::int16_t amplitude, Time resync);
   // Adds a note to be played; when kCapacity are waiting the oldest is lost.
   void add(const Note& note);
@@ -60,6 +66,9 @@ class SpeakerWave {
  private:
   Time timeOf(std::int64_t sample) const;
   std::int16_t sampleOf(int frequencyHz);
+  // True when t falls in a silence so short after the last note that the
+  // game was only late with the next one.
+  bool shortSilence(Time t, Time known) const;
   // Drops the notes that end by t (counting those never sounded).
   void passNotesBefore(Time t);
 
@@ -79,6 +88,8 @@ class SpeakerWave {
   std::atomic<Time> known_{std::numeric_limits<Time>::max()};
   int tone_ = 0;       // the frequency of the last sample
   bool held_ = false;  // the timeline waited for the game
+  Time lastEnd_ = 0;   // the end of the last note that sounded
+  Time backAt_ = -1;   // after a hold: when the game was back
   Time holdEnd_ = -1;  // after a hold: where the late game's silence ends
   std::int64_t heldSamples_ = 0;
   std::int64_t missed_ = 0;

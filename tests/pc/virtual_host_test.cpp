@@ -375,7 +375,8 @@ TEST(VirtualHost, ALateGameThreadLeavesTheSpeakersWaveWhole) {
     int frame;
     double ms;
   };
-  const Late late[] = {{60, 3}, {130, 12}, {200, 25}, {300, 60}, {301, 9}, {420, 40}, {421, 40}};
+  const Late late[] = {{60, 3},   {130, 12}, {200, 25}, {300, 60},  {301, 9},
+                       {420, 40}, {421, 40}, {480, 16}, {520, 17}};
   VirtualHost h;
   h.playSound(kRate, kBlock, lead);
   std::size_t next = 0;
@@ -392,7 +393,8 @@ TEST(VirtualHost, ALateGameThreadLeavesTheSpeakersWaveWhole) {
   EXPECT_LT(std::llabs(wave.nextSampleTime() - (h.now() - lead)), countToTime(2 * kBlock, kRate));
   const std::size_t raceEnd = h.sound().size();
   // Then the game goes on without notes (the sound switched off): the wave
-  // falls silent once the last note has played.
+  // falls silent once the last note has played (and the tone has gone on
+  // for the short while a late game's next note might take).
   for (int frame = 0; frame < 100; ++frame) h.paceFrame();
   const std::vector<std::int16_t>& s = h.sound();
   const auto first = std::find_if(s.begin(), s.end(), [](std::int16_t v) { return v != 0; });
@@ -404,7 +406,7 @@ TEST(VirtualHost, ALateGameThreadLeavesTheSpeakersWaveWhole) {
   // The delays made the wave hold its tone; every note sounded.
   EXPECT_GT(wave.heldSamples(), 0);
   EXPECT_EQ(wave.notesMissed(), 0);
-  const std::size_t quietFrom = raceEnd + static_cast<std::size_t>(kRate * 3 / 100);
+  const std::size_t quietFrom = raceEnd + static_cast<std::size_t>(kRate / 20);
   ASSERT_LT(quietFrom, s.size());
   EXPECT_TRUE(std::all_of(s.begin() + static_cast<std::ptrdiff_t>(quietFrom), s.end(),
                           [](std::int16_t v) { return v == 0; }));
