@@ -6,6 +6,8 @@
 //   ?play=NAME         a replay the page was given (kept in the store's uploads/)
 //   ?skip-intro ?ghost ?no-sound ?volume=N   as on the command line
 //   ?test-clock        the race waits at the race frames the page names
+// An address without options takes the settings the page saved (the store's
+// web-settings: the same options, one line).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -34,6 +36,7 @@ EM_ASYNC_JS(void, qv_open_store, (), {
   for (const d of ['/store/quarvel2002', '/store/quarvel2002/levels', '/store/quarvel2002/uploads']) {
     try { FS.mkdir(d); } catch (e) {}
   }
+  qv.storeOpened();
 });
 EM_ASYNC_JS(void, qv_save_store, (), { await qv.saveStore(); });
 EM_JS(void, qv_query, (char* out, int size), { stringToUTF8(location.search, out, size); });
@@ -103,7 +106,10 @@ int main() {
   static char query[4096];
   qv_query(query, sizeof query);
   const std::filesystem::path store = qv::game::storeFolder();
-  const qv::web::UrlOptions url = qv::web::parseUrlOptions(query, "/game/dat/tracks", store);
+  // An address without options takes the settings the player saved, if any.
+  std::string options = query;
+  if (options.empty() || options == "?") options = qv::web::readSettings(store);
+  const qv::web::UrlOptions url = qv::web::parseUrlOptions(options, "/game/dat/tracks", store);
   int status = 1;
   try {
     status = run(url, store);

@@ -2,6 +2,7 @@
 #include "browser/url_options.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 namespace qv::web {
@@ -74,6 +75,17 @@ UrlOptions parseUrlOptions(std::string_view query, const std::filesystem::path& 
     }
   }
   return o;
+}
+
+std::string readSettings(const std::filesystem::path& store) {
+  std::string line;
+  std::FILE* f = std::fopen((store / "web-settings").c_str(), "rb");
+  if (f == nullptr) return line;
+  char buffer[1024];
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+  std::fclose(f);
+  line.assign(buffer, n);
+  return line.substr(0, line.find('\n'));
 }
 
 }  // namespace qv::web

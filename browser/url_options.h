@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace qv::web {
@@ -29,5 +30,9 @@ inline constexpr std::string_view kTrackNames[] = {"rally", "circuit", "forest",
 // percent-decoded; what it does not know it leaves alone.
 UrlOptions parseUrlOptions(std::string_view query, const std::filesystem::path& tracks,
                            const std::filesystem::path& store);
+
+// The settings the page saved in the store: the options of an address, one
+// line in web-settings (at most 1 KiB is read); empty when there is none.
+std::string readSettings(const std::filesystem::path& store);
 
 }  // namespace qv::web

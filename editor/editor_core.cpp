@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "rules/ground.h"
+
 namespace qv::editor {
 
 namespace {
@@ -36,6 +38,27 @@ Label rotationLabel(int rotation) {
 
 Cell mapCellAt(int x, int y) {
   return {clampCell(cellOf(x), kMapCells), clampCell(cellOf(y), kMapCells)};
+}
+
+Ground groundOf(int kind) {
+  const auto k = static_cast<std::int16_t>(kind);
+  if (rules::isWallKind(k)) return Ground::Wall;
+  const rules::GroundClass ground = rules::groundClass(k);
+  if (ground == rules::kRough) return Ground::Rough;
+  if (ground == rules::kWater) return Ground::Water;
+  if (ground == rules::kLoose) return Ground::Loose;
+  return Ground::Road;
+}
+
+std::string tileLegend(int kind) {
+  static constexpr const char* kGroundTexts[] = {
+      "Straße",
+      "loser Boden – bremst wenig, verschmutzt langsam",
+      "rauer Boden – bremst stark, verschmutzt schnell",
+      "Wasser – bremst, wäscht den Schmutz ab",
+      "Wand – hält das Auto auf",
+  };
+  return "Kachel " + std::to_string(kind) + ": " + kGroundTexts[static_cast<int>(groundOf(kind))];
 }
 
 std::vector<Cell> cellsBetween(Cell from, Cell to) {
@@ -278,6 +301,66 @@ void EditorCore::paintCell(Cell cell) {
   rotationLayer_[cell.x][cell.y] = static_cast<std::uint8_t>(currentRotation_);
   drawMapCell(cell.x, cell.y);
   placeMapMark();
+}
+
+void EditorCore::selectCells(Cell from, Cell to) {
+  if (!started_) return;
+  selection1X_ = clampCell(std::min(from.x, to.x), kMapCells);
+  selection1Y_ = clampCell(std::min(from.y, to.y), kMapCells);
+  selection2X_ = clampCell(std::max(from.x, to.x), kMapCells);
+  selection2Y_ = clampCell(std::max(from.y, to.y), kMapCells);
+  setModeLabels();
+}
+
+Clip EditorCore::copySelection() const {
+  Clip clip;
+  if (!started_) return clip;
+  clip.width = selection2X_ - selection1X_ + 1;
+  clip.height = selection2Y_ - selection1Y_ + 1;
+  for (int cx = selection1X_; cx <= selection2X_; ++cx) {
+    for (int cy = selection1Y_; cy <= selection2Y_; ++cy) {
+      clip.kinds.push_back(kindLayer_[cx][cy]);
+      clip.rotations.push_back(rotationLayer_[cx][cy]);
+    }
+  }
+  return clip;
+}
+
+void EditorCore::stamp(const Clip& clip) {
+  if (!started_ || clip.kinds.size() != static_cast<std::size_t>(clip.width) * clip.height ||
+      clip.rotations.size() != clip.kinds.size()) {
+    return;
+  }
+  const int lastX = std::min(kMapCells, mapCursorX_ + clip.width - 1);
+  const int lastY = std::min(kMapCells, mapCursorY_ + clip.height - 1);
+  for (int cx = mapCursorX_; cx <= lastX; ++cx) {
+    for (int cy = mapCursorY_; cy <= lastY; ++cy) {
+      const std::size_t at =
+          static_cast<std::size_t>(cx - mapCursorX_) * clip.height + (cy - mapCursorY_);
+      kindLayer_[cx][cy] = clip.kinds[at];
+      rotationLayer_[cx][cy] = clip.rotations[at];
+      drawMapCell(cx, cy);
+    }
+  }
+  placeMapMark();
+}
+
+void EditorCore::pickCell(Cell cell) {
+  if (!started_ || cell.x < 1 || cell.y < 1 || cell.x > kMapCells || cell.y > kMapCells) return;
+  const int kind = kindLayer_[cell.x][cell.y];
+  if (kind >= 1 && kind <= kPaletteColumns * kPaletteRows) {
+    choosePaletteCell((kind - 1) % kPaletteColumns + 1, (kind - 1) / kPaletteColumns + 1);
+  }
+  chooseRotation(rotationLayer_[cell.x][cell.y]);
+}
+
+void EditorCore::chooseRotation(int rotation) {
+  if (rotation < 1 || rotation > 4 || rotation == currentRotation_) return;
+  removePaletteMark();
+  currentRotation_ = rotation;
+  setRotationLabels();
+  redrawPalette(rotation);
+  placePaletteMark();
 }
 
 void EditorCore::fillSelection() {

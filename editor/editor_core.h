@@ -54,6 +54,26 @@ enum class Direction { Up, Down, Left, Right };
 // The map cell under a pixel of the map picture, kept to the map's edge.
 Cell mapCellAt(int x, int y);
 
+// What a tile kind's ground is to the car, by the game's own ground rules: a
+// wall stops it; rough ground slows it most and dirties it fastest; loose
+// ground slows and dirties it a little; water slows it and washes the dirt
+// off; road does nothing.
+enum class Ground { Road, Loose, Rough, Water, Wall };
+Ground groundOf(int kind);
+// The palette's legend of a kind: "Kachel 4: Wasser – bremst, wäscht den
+// Schmutz ab".
+std::string tileLegend(int kind);
+
+// A copied piece of the map: the kinds and rotations of a rectangle of cells,
+// column by column (index (x - 1) * height + y - 1).
+struct Clip {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> kinds;
+  std::vector<std::uint8_t> rotations;
+  bool empty() const { return width == 0 || height == 0; }
+};
+
 // The cells a paint stroke passes from one cell to the next, in order: a line
 // without gaps, one cell a step, the first cell left out and the last taken.
 std::vector<Cell> cellsBetween(Cell from, Cell to);
@@ -170,6 +190,20 @@ class EditorCore {
   // (painting with the mouse); the cursors stay where they are.
   void paintCell(Cell cell);
 
+  // The additions for track builders; none of them is a 2002 command.
+  // Sets both corners of the selection at once, from any two cells (a drag):
+  // the smaller column and row become corner 1. The mode stays as it is.
+  void selectCells(Cell from, Cell to);
+  // The selection's kinds and rotations.
+  Clip copySelection() const;
+  // Places a copied piece with its top-left cell on the map cursor; what
+  // would lie beyond the map's edge is left out. The cursors stay.
+  void stamp(const Clip& clip);
+  // The eyedropper: the palette cursor and the rotation become the map
+  // cell's kind and rotation, and nothing on the map changes. A cell whose
+  // kind or rotation no tile exists for gives what it can.
+  void pickCell(Cell cell);
+
   // The file commands. The window shows the dialogs and passes the chosen
   // path, or nothing when the dialog was cancelled, and shows a returned
   // message in its error box. A failed open or save leaves the map, the file
@@ -231,6 +265,7 @@ class EditorCore {
   void setModeLabels(const char* separator = ": ");
   void setShiftModeLabels();
   void setCursorLabels();
+  void chooseRotation(int rotation);
   std::string& labelText(Label which) { return labelText_[static_cast<int>(which)]; }
 
   MapLayer kindLayer_{};

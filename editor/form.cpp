@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 #include "editor/recovery.h"
 #include "editor/undo_step.h"
@@ -114,35 +116,38 @@ void TForm1::buildControls() {
   setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
 
-  // The controls stand on one client widget in a scroll area: at 1x the
-  // area shows the client exactly as the window's own area, without scroll
-  // bars; zoomed in, it scrolls when the window is too small.
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName("scroll");
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setFocusPolicy(Qt::NoFocus);
-  scroll_->viewport()->setFocusPolicy(Qt::NoFocus);
-  scroll_->viewport()->installEventFilter(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The controls stand on one client widget; the map alone lies in a scroll
+  // area. At 1x the area is exactly the map, without scroll bars; zoomed in,
+  // only the map scrolls and the controls stay in view.
   auto* client = new QWidget;
   client->setObjectName("client");
   client->setFont(windowFont());
   client->setFocusPolicy(Qt::NoFocus);
   client->setAutoFillBackground(false);
-  scroll_->setWidget(client);
-  scroll_->viewport()->setAutoFillBackground(false);
+  client->installEventFilter(this);
   client_ = client;
-  setCentralWidget(scroll_);
+  setCentralWidget(client);
+  scroll_ = new QScrollArea(client);
+  scroll_->setObjectName("scroll");
+  scroll_->setGeometry(8, 8, kMapPixels, kMapPixels);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->viewport()->setFocusPolicy(Qt::NoFocus);
+  scroll_->viewport()->installEventFilter(this);
+  scroll_->setWidgetResizable(false);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
 
-  auto* map = new PictureLabel(client);
+  auto* map = new PictureLabel;
   map->setObjectName("Image1");
-  map->setGeometry(8, 8, 320, 320);
+  map->setGeometry(0, 0, 320, 320);
+  scroll_->setWidget(map);
   map->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   map->setCursor(Qt::CrossCursor);
   map->setMouseTracking(true);
   map->onPress = [this](MouseButton button, int x, int y, Qt::KeyboardModifiers modifiers) {
+    if (builderPress(button, x, y, modifiers)) return;
     // Ctrl with the left button paints: one stroke is one undo step.
     if (button == MouseButton::Left && (modifiers & Qt::ControlModifier) && core_.started()) {
       strokeBefore_ = core_.levelState();
@@ -154,9 +159,11 @@ void TForm1::buildControls() {
   };
   map->onMove = [this](int x, int y) {
     if (strokeBefore_) paintTo(x, y);
+    builderMove(x, y);
     Image1MouseMove(viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
   };
   map->onRelease = [this] {
+    builderRelease();
     if (!strokeBefore_) return;
     const StepState before{*strokeBefore_, std::nullopt};
     strokeBefore_.reset();
@@ -168,9 +175,16 @@ void TForm1::buildControls() {
   palettePicture->setObjectName("Image2");
   palettePicture->setGeometry(336, 8, rules::kSheetWidth, rules::kSheetHeight);
   palettePicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  palettePicture->onPress = [this](MouseButton button, int x, int y, Qt::KeyboardModifiers) {
-    Image2MouseDown(button, viewToPicture(x, view_.zoom), viewToPicture(y, view_.zoom));
+  palettePicture->onPress = [this](MouseButton button, int x, int y,
+                                   Qt::KeyboardModifiers modifiers) {
+    const int px = viewToPicture(x, view_.zoom), py = viewToPicture(y, view_.zoom);
+    if (button == MouseButton::Left && (modifiers & Qt::AltModifier)) {
+      pickFromPalette(px, py);
+      return;
+    }
+    Image2MouseDown(button, px, py);
   };
+  palettePicture->installEventFilter(this);
   Image2 = palettePicture;
 
   for (int i = 0; i < 3; ++i) {
@@ -210,6 +224,7 @@ void TForm1::buildControls() {
   }
   for (QLineEdit* edit : edits_) places_.emplace_back(edit, edit->pos());
   installEventFilter(this);
+  buildSelectionFrame();
 }
 
 void TForm1::buildMenu() {
@@ -235,24 +250,19 @@ void TForm1::buildMenu() {
 // The additions for track builders: they come after the form's own items,
 // which keep their places and have no shortcuts.
 void TForm1::buildEditorMenus() {
-  QAction* separator = findChild<QAction*>("N3");
-  auto fileItem = [&](const char* name, const QString& text) {
-    auto* action = new QAction(text, Datei1);
-    action->setObjectName(name);
-    Datei1->insertAction(separator, action);
-    return action;
-  };
-  recentMenu_ = new QMenu(QStringLiteral("Zuletzt geöffnet"), Datei1);
+  Datei1->addSeparator();
+  recentMenu_ = Datei1->addMenu(QStringLiteral("Zuletzt geöffnet"));
   recentMenu_->setObjectName("recentMenu");
-  Datei1->insertMenu(separator, recentMenu_);
   connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
   fillRecentMenu();
-  restoreAction_ = fileItem("restoreSession", QStringLiteral("Letzte Sitzung wiederherstellen"));
+  restoreAction_ = Datei1->addAction(QStringLiteral("Letzte Sitzung wiederherstellen"));
+  restoreAction_->setObjectName("restoreSession");
   connect(restoreAction_, &QAction::triggered, this, [this] { restoreLastSession(); });
   connect(Datei1, &QMenu::aboutToShow, this,
           [this] { restoreAction_->setEnabled(recoveryOffered()); });
-  Datei1->insertSeparator(separator);
-  QAction* drive = fileItem("testDrive", QStringLiteral("Probefahrt"));
+  Datei1->addSeparator();
+  QAction* drive = Datei1->addAction(QStringLiteral("Probefahrt"));
+  drive->setObjectName("testDrive");
   drive->setShortcut(Qt::Key_F5);
   connect(drive, &QAction::triggered, this, [this] { testDrive(); });
 
@@ -301,6 +311,7 @@ void TForm1::buildEditorMenus() {
   overlay->setObjectName("overlay");
   overlay->setCheckable(true);
   connect(overlay, &QAction::toggled, this, [this](bool on) { setOverlayShown(on); });
+  buildBuilderActions(edit, viewMenu);
 }
 
 void TForm1::wireHandlers() {
@@ -315,38 +326,43 @@ void TForm1::wireHandlers() {
   }
 }
 
-// The controls right of the map move right with its growth, those right of
-// the palette further by the palette's growth, those below the palette down
-// by it; at 1x every control stands where the form puts it.
+// At 1x every control stands where the form puts it and the window has the
+// form's size. Zoomed in, the map's area keeps its place and scrolls; the
+// controls make room once for the scroll bar and for the palette at its
+// largest, so that no zoom step moves them, and the window grows by that room
+// once.
 void TForm1::placeControls() {
-  const int z = view_.zoom;
-  const int mapGrowth = kMapPixels * (z - 1);
-  const int paletteGrowth = 30 * (z - 1), bandGrowth = 25 * (z - 1);
-  Image2->move(336 + mapGrowth, 8);
-  QSize extent(8 + kMapPixels * z + 8, 8 + kMapPixels * z + 8);
+  const bool zoomed = view_.zoom > 1;
+  const int bar = zoomed ? scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  const int paletteGrowth = zoomed ? 30 * (kMaxZoom - 1) : 0;
+  const int bandGrowth = zoomed ? 25 * (kMaxZoom - 1) : 0;
+  Image2->move(336 + bar, 8);
+  QSize extent(8 + kMapPixels + bar + 8, 8 + kMapPixels + 8);
   for (const auto& [widget, at] : places_) {
     const bool besidePalette = at.x() >= 366;
-    const QPoint moved(at.x() + mapGrowth + (besidePalette ? paletteGrowth : 0),
+    const QPoint moved(at.x() + bar + (besidePalette ? paletteGrowth : 0),
                        at.y() + (besidePalette ? 0 : bandGrowth));
     widget->move(moved);
-    extent = extent.expandedTo(QSize(moved.x() + widget->width() + 8, 0));
+    extent = extent.expandedTo(QSize(moved.x() + widget->width() + 8, moved.y() + 24));
   }
-  const Qt::ScrollBarPolicy bars = z == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  const Qt::ScrollBarPolicy bars = zoomed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
   scroll_->setHorizontalScrollBarPolicy(bars);
   scroll_->setVerticalScrollBarPolicy(bars);
-  client_->setMinimumSize(z == 1 ? QSize() : extent);
-  // The window grows to show the zoomed view where the screen has room, and
-  // goes back to its own size at 1x.
-  if (!baseClientSize_.isValid()) baseClientSize_ = size();
-  if (z == 1) {
-    resize(baseClientSize_);
-  } else {
-    QSize wanted = extent + QSize(0, menuBar()->sizeHint().height());
-    if (const QScreen* screen = this->screen()) {
-      wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
-    }
-    resize(wanted.expandedTo(baseClientSize_));
-  }
+  client_->setMinimumSize(zoomed ? extent : QSize(0, 0));
+  layout()->activate();  // the window's least size follows at once
+  const QSize zoomedSize = (baseClientSize_ + QSize(bar + paletteGrowth, bandGrowth + bar))
+                               .expandedTo(extent + QSize(0, menuBar()->height()));
+  resize(zoomed ? zoomedSize : baseClientSize_);
+  fitMapArea();
+}
+
+// The map's area: the map itself at 1x; zoomed in, as tall as the window
+// leaves room for.
+void TForm1::fitMapArea() {
+  const bool zoomed = view_.zoom > 1;
+  const int bar = zoomed ? scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  const int height = zoomed ? std::max(kMapPixels + bar, client_->height() - 16) : kMapPixels;
+  scroll_->setGeometry(8, 8, kMapPixels + bar, height);
 }
 
 void TForm1::fitFrame() {
@@ -356,8 +372,9 @@ void TForm1::fitFrame() {
   const QMargins frame = windowHandle()->frameMargins();
   if (frame.isNull()) return;
   placed_ = true;
-  resize(kFormOuterWidth - frame.left() - frame.right(),
-         kFormOuterHeight - frame.top() - frame.bottom());
+  baseClientSize_ = QSize(kFormOuterWidth - frame.left() - frame.right(),
+                          kFormOuterHeight - frame.top() - frame.bottom());
+  placeControls();
   move(kFormLeft, kFormTop);
 }
 

@@ -12,7 +12,10 @@ namespace qv::editor {
 
 namespace {
 
-const QColor kGridColour(0, 0, 0, 90);
+// The grid darkens a cell's edge a little: at 1x every fifth pixel is one.
+const QColor kGridColour(0, 0, 0, 40);
+const QColor kWallTint(255, 40, 40, 120);
+const QColor kRoughTint(160, 100, 30, 110);
 const QColor kFrameColour(255, 255, 0);
 const QColor kAreaColour(255, 230, 0);
 const QColor kStartColour(0, 255, 255);
@@ -32,12 +35,22 @@ int viewToPicture(int pixel, int zoom) {
 QImage mapView(const QImage& map, const MapViewOptions& options) {
   const int zoom = std::clamp(options.zoom, kMinZoom, kMaxZoom);
   const bool frame = zoom >= 2 && options.cursor.x >= 1;
-  if (zoom == 1 && !options.grid && !options.overlay && !frame) return map;
+  if (zoom == 1 && !options.grid && !options.overlay && !options.ground && !frame) return map;
   QImage view = zoom == 1 ? map.copy()
                           : map.scaled(map.width() * zoom, map.height() * zoom,
                                        Qt::IgnoreAspectRatio, Qt::FastTransformation);
   const int size = kTilePixels * zoom;  // one cell
   QPainter painter(&view);
+  if (options.ground) {
+    for (int x = 1; x <= kMapCells; ++x) {
+      for (int y = 1; y <= kMapCells; ++y) {
+        const Ground ground = groundOf(options.kinds[x][y]);
+        if (ground != Ground::Wall && ground != Ground::Rough) continue;
+        painter.fillRect((x - 1) * size, (y - 1) * size, size, size,
+                         ground == Ground::Wall ? kWallTint : kRoughTint);
+      }
+    }
+  }
   if (options.grid) {
     painter.setPen(QPen(kGridColour, 1));
     for (int i = 1; i < kMapCells; ++i) {
@@ -94,6 +107,24 @@ QImage mapView(const QImage& map, const MapViewOptions& options) {
                      size + 1);
   }
   return view;
+}
+
+QRect selectionFrame(Cell first, Cell last, int zoom) {
+  const int size = kTilePixels * std::clamp(zoom, kMinZoom, kMaxZoom);
+  return QRect((first.x - 1) * size, (first.y - 1) * size, (last.x - first.x + 1) * size,
+               (last.y - first.y + 1) * size);
+}
+
+void drawSelectionFrame(QPainter& painter, Cell first, Cell last, int zoom) {
+  // The frame's line lies on the selection's outermost pixels.
+  const QRect frame = selectionFrame(first, last, zoom).adjusted(0, 0, -1, -1);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawRect(frame);
+  QPen dashes(Qt::white, 1, Qt::CustomDashLine);
+  dashes.setDashPattern({3, 3});
+  painter.setPen(dashes);
+  painter.drawRect(frame);
 }
 
 }  // namespace qv::editor

@@ -11,6 +11,13 @@ namespace {
 
 const QString kRecentKey = QStringLiteral("recentFiles");
 
+// A file's one name: through every link to the file itself.
+QString resolved(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 }  // namespace
 
 QSettings editorSettings() {
@@ -18,14 +25,21 @@ QSettings editorSettings() {
 }
 
 QStringList readRecentFiles() {
-  return editorSettings().value(kRecentKey).toStringList().mid(0, kRecentFileCount);
+  // A file removed since is left out, and two names of one file are one.
+  QStringList files;
+  for (const QString& file : editorSettings().value(kRecentKey).toStringList()) {
+    if (!QFileInfo(file).isFile()) continue;
+    const QString name = resolved(file);
+    if (!files.contains(name)) files << name;
+  }
+  return files.mid(0, kRecentFileCount);
 }
 
 void rememberRecentFile(const QString& path) {
   QStringList files = readRecentFiles();
-  const QString absolute = QFileInfo(path).absoluteFilePath();
-  files.removeAll(absolute);
-  files.prepend(absolute);
+  const QString name = resolved(path);
+  files.removeAll(name);
+  files.prepend(name);
   while (files.size() > kRecentFileCount) files.removeLast();
   editorSettings().setValue(kRecentKey, files);
 }

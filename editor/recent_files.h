@@ -10,12 +10,15 @@ namespace qv::editor {
 
 inline constexpr int kRecentFileCount = 8;
 
-// The editor's settings: the recent files and the time of the last save.
+// The editor's settings: the recent files, the time of the last save and the
+// view's choices.
 QSettings editorSettings();
 
-// The list as kept, at most kRecentFileCount names.
+// The list as kept, at most kRecentFileCount names, of files that still
+// exist.
 QStringList readRecentFiles();
-// Puts the file's absolute name first, once, and keeps the list's length.
+// Puts the file's name first, once, and keeps the list's length: the name
+// with every link resolved when the file exists, else its absolute name.
 void rememberRecentFile(const QString& path);
 
 }  // namespace qv::editor

@@ -4,6 +4,7 @@
 #include "editor/window.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -12,9 +13,11 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "editor/form.h"
+#include "editor/surroundings.h"
 #include "editor/undo_step.h"
 
 namespace qv::editor {
@@ -27,6 +30,7 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   if (!messageBox_) {
     messageBox_ = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
       QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+      fitTitle(box);
       box.exec();
     };
   }
@@ -34,6 +38,8 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   autosave_.setSingleShot(true);
   autosave_.setInterval(kAutosaveDelayMs);
   connect(&autosave_, &QTimer::timeout, this, [this] { saveRecovery(); });
+  driveWatch_.setInterval(kDriveWatchMs);
+  connect(&driveWatch_, &QTimer::timeout, this, [this] { watchTestDrive(); });
   buildControls();
   buildMenu();
   buildDialogs();
@@ -43,12 +49,17 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   move(kFormLeft, kFormTop);
   resize(kFormOuterWidth, kFormOuterHeight);
   FormCreate();
+  restoreViewSettings();
 }
 
 void TForm1::FormCreate() {
   removeStaleTemporaries(".");
+  removeDeadTestDriveFolders();
+  // select.bmp in the working folder, as in 2002; else where the program is
+  // installed.
+  dataFolder_ = findDataFolder(QDir::currentPath(), QCoreApplication::applicationDirPath());
   Bitmap sheet;
-  std::string error = loadTileSheet(kSheetFileName, sheet);
+  std::string error = loadTileSheet(QDir(dataFolder_).filePath(kSheetFileName), sheet);
   if (error.empty()) error = core_.start(sheet);
   markSaved();
   savedName_.clear();  // the fresh level has no file yet
@@ -80,8 +91,11 @@ void TForm1::showMap() {
     view_.route = check_->approach;
     view_.route.insert(view_.route.end(), check_->route.begin(), check_->route.end());
   }
+  if (view_.ground) view_.kinds = core_.kinds();
   Image1->setFixedSize(map.width * view_.zoom, map.height * view_.zoom);
   Image1->setPixmap(QPixmap::fromImage(mapView(toImage(map, map.height), view_)));
+  selectionFrame_->setGeometry(Image1->rect());
+  selectionFrame_->update();
 }
 
 void TForm1::showTexts() {
@@ -102,6 +116,8 @@ void TForm1::showTexts() {
 }
 
 void TForm1::showError(const std::string& message) {
+  // Said on the terminal too, for an editor started from one.
+  std::fprintf(stderr, "%s: %s.\n", kProgramTitle, message.c_str());
   messageBox_(QMessageBox::Critical, kProgramTitle, QString::fromStdString(message) + '.');
 }
 
@@ -178,7 +194,7 @@ void TForm1::FormKeyUp(int keyCode) {
 }
 
 void TForm1::Levelffnen1Click() {
-  OpenDialog1->setDirectory(QDir::currentPath());
+  OpenDialog1->setDirectory(openFolder(dataFolder_, QDir::currentPath()));
   OpenDialog1->selectFile(lastOpenName_);
   OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().value(0));
   const std::optional<QString> chosen = chooseFile(*OpenDialog1);
@@ -207,9 +223,13 @@ void TForm1::N2Click() {
   SaveDialog1->setDirectory(QDir::currentPath());
   SaveDialog1->selectFile(lastSaveName_);
   SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(0));
+  saveChosen(chooseFile(*SaveDialog1));
+}
+
+void TForm1::saveChosen(const std::optional<QString>& chosen, bool addSuffix) {
   std::optional<std::filesystem::path> path;
-  if (const std::optional<QString> chosen = chooseFile(*SaveDialog1)) {
-    lastSaveName_ = withDefaultSuffix(*chosen);
+  if (chosen) {
+    lastSaveName_ = addSuffix ? withDefaultSuffix(*chosen) : *chosen;
     path = toPath(lastSaveName_);
   }
   // The start-field rule shows in the fields once the layers are written; the
@@ -245,14 +265,12 @@ void TForm1::setZoom(int zoom) {
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
   if (QAction* item = findChild<QAction*>(QStringLiteral("zoom%1").arg(zoom)))
     item->setChecked(true);
-  if (zoom == view_.zoom) return;
-  view_.zoom = zoom;
-  placeControls();
-  showCore();
+  zoomAround(zoom, QPoint(0, 0));
 }
 
 void TForm1::setGridShown(bool shown) {
   view_.grid = shown;
+  editorSettings().setValue(kGridKey, shown);
   showMap();
 }
 
@@ -261,29 +279,20 @@ void TForm1::setOverlayShown(bool shown) {
   if (auto* item = findChild<QAction*>("overlay"); item && item->isChecked() != shown) {
     item->setChecked(shown);
   }
+  editorSettings().setValue(kOverlayKey, shown);
   showMap();
 }
 
 void TForm1::checkTrack() {
-  const CarStart start = carStart(core_.startFields());
-  check_ = qv::editor::checkTrack(core_.kinds(), start.values);
+  check_ = checkLevel(core_.kinds(), core_.rotations(), core_.startFields());
   setOverlayShown(true);
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::Information;
-  if (check_->unreachable == 0) {
-    text = QStringLiteral("Die Strecke ist befahrbar: eine Runde ist %1 Felder lang.")
-               .arg(check_->lapCells);
-  } else {
-    icon = QMessageBox::Warning;
-    text = QStringLiteral("Checkpoint %1 ist nicht erreichbar.").arg(check_->unreachable);
-  }
-  if (check_->startOnWall) {
-    icon = QMessageBox::Warning;
-    text += QStringLiteral("\nDer Start (%1, %2) steht auf einer Wand.")
-                .arg(check_->start.x)
-                .arg(check_->start.y);
-  }
-  messageBox_(icon, kProgramTitle, text);
+  const std::vector<std::string> lines = verdictLines(*check_);
+  QStringList text;
+  for (const std::string& line : lines) text << QString::fromStdString(line);
+  // Only a lap with nothing to remark is good news.
+  const bool good = check_->lappable() && lines.size() == 1;
+  messageBox_(good ? QMessageBox::Information : QMessageBox::Warning, kProgramTitle,
+              text.join(QLatin1Char('\n')));
 }
 
 void TForm1::Ende1Click() {
@@ -296,12 +305,15 @@ void TForm1::Info1Click() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  // Ctrl + wheel over the view zooms.
+  if (builderEvent(watched, event)) return true;
+  // Ctrl + wheel over the view zooms round the pointer.
   if (type == QEvent::Wheel && watched == scroll_->viewport()) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (wheel->modifiers() & Qt::ControlModifier) {
       const int delta = wheel->angleDelta().y();
-      if (delta != 0) setZoom(view_.zoom + (delta > 0 ? 1 : -1));
+      if (delta != 0) {
+        zoomAround(view_.zoom + (delta > 0 ? 1 : -1), wheel->position().toPoint());
+      }
       return true;
     }
     return false;
@@ -311,7 +323,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
-        key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+        key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y) ||
+        key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) {
       return true;
     }
   }

@@ -13,17 +13,16 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPoint>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
 #include <array>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 
 #include "editor/editor_core.h"
 #include "editor/file_dialogs.h"
+#include "editor/form.h"
 #include "editor/map_view.h"
 #include "editor/qt_convert.h"
 #include "editor/recent_files.h"
@@ -34,13 +33,21 @@
 
 class QAction;
 class QMenu;
-class QProcess;
 class QScrollArea;
 
 namespace qv::editor {
 
 inline constexpr const char* kProgramTitle = "trackedit";
 inline constexpr auto kInfoText = rules::joinTexts(rules::kEditorTitle, "\n(C) 2002 Zorvath");
+
+// The view's choices in the editor's settings, kept from one start to the next.
+inline constexpr const char* kZoomKey = "view/zoom";
+inline constexpr const char* kGridKey = "view/grid";
+inline constexpr const char* kOverlayKey = "view/overlay";
+inline constexpr const char* kGroundKey = "view/ground";
+
+// Widens a message box so that the window system need not cut its title.
+void fitTitle(QMessageBox& box);
 
 // Shows a message box with an OK button.
 using MessageBoxFunction =
@@ -54,8 +61,8 @@ class TForm1 : public QMainWindow {
   // message boxes.
   explicit TForm1(std::unique_ptr<FileChooser> chooser = nullptr,
                   MessageBoxFunction messageBox = {}, QWidget* parent = nullptr);
-  // Ends the test drives still running: their levels go with the window.
-  ~TForm1() override;
+  // A test drive still running keeps running.
+  ~TForm1() override = default;
 
   // The form's handlers, each one command of the core. The menu items
   // and link labels are wired to them by one table.
@@ -91,6 +98,17 @@ class TForm1 : public QMainWindow {
   int zoom() const { return view_.zoom; }
   void setGridShown(bool shown);
   void setOverlayShown(bool shown);
+  void setGroundShown(bool shown);  // "Untergrund": walls and rough ground tinted
+  // Zooms so that the map's pixel under `at` (a point of the map's area)
+  // stays under it; the other ways of zooming keep the area's top-left.
+  void zoomAround(int zoom, QPoint at);
+  void copySelection();      // Ctrl+C: the selection's kinds and rotations
+  void stampCopy();          // Ctrl+V: the copy placed at the map cursor
+  void saveToCurrentFile();  // Ctrl+S: "Level speichern" without asking, unless never saved
+  void showHelp();           // F1: the keys and tools
+  const Clip& copied() const { return clip_; }
+  // The folder select.bmp was looked for in and the shipped tracks lie in.
+  const QString& dataFolder() const { return dataFolder_; }
   void checkTrack();                   // "Strecke prüfen"
   void testDrive();                    // "Probefahrt": the game on a temporary copy of the map
   void openFile(const QString& path);  // the command line's FILE and "Zuletzt geöffnet"
@@ -100,7 +118,8 @@ class TForm1 : public QMainWindow {
   void saveRecovery();
   void setAutosaveDelay(int milliseconds) { autosave_.setInterval(milliseconds); }
   QStringList recentFiles() const;
-  int runningTestDrives() const { return static_cast<int>(drives_.size()); }
+  int runningTestDrives() const { return drive_ ? 1 : 0; }
+  pid_t testDriveProcess() const { return drive_ ? drive_->pid() : 0; }
   const std::optional<TrackCheck>& lastCheck() const { return check_; }
 
   const EditorCore& core() const { return core_; }
@@ -135,6 +154,20 @@ class TForm1 : public QMainWindow {
   // After every change of the map or the start fields: the autosave follows.
   void levelChanged();
   void placeControls();
+  void fitMapArea();
+  // The builder's additions on the map, the palette and the menus; each
+  // press or event they do not take goes on as in 2002.
+  void buildSelectionFrame();
+  void buildBuilderActions(QMenu* edit, QMenu* view);
+  void restoreViewSettings();
+  bool builderPress(MouseButton button, int x, int y, Qt::KeyboardModifiers modifiers);
+  void builderMove(int x, int y);
+  void builderRelease();
+  bool builderEvent(QObject* watched, QEvent* event);
+  void pickFromPalette(int x, int y);
+  // Saves to the chosen name (nothing: cancelled), which gets the default
+  // suffix unless `addSuffix` is false.
+  void saveChosen(const std::optional<QString>& chosen, bool addSuffix = true);
   void showMap();
   void paintTo(int x, int y);
   void rememberFile(const QString& path);
@@ -159,12 +192,19 @@ class TForm1 : public QMainWindow {
   // the last cell passed.
   std::optional<LevelState> strokeBefore_;
   Cell strokeCell_;
-  struct TestDrive {
-    QProcess* process;
-    std::unique_ptr<QTemporaryDir> folder;
-  };
-  std::list<TestDrive> drives_;
-  QSize baseClientSize_;
+  std::unique_ptr<TestDrive> drive_;
+  QTimer driveWatch_;  // looks whether the drive's game has ended
+  void watchTestDrive();
+  QSize baseClientSize_{kFormOuterWidth, kFormOuterHeight};  // the client area at 1x
+  QString dataFolder_;
+  Clip clip_;
+  // A Shift + left drag over the map: its first cell and the state before it.
+  std::optional<Cell> dragFrom_;
+  std::optional<LevelState> dragBefore_;
+  // A middle drag: where it began, on the screen, and the scroll bars then.
+  std::optional<QPointF> panFrom_;
+  QPoint panScroll_;
+  QWidget* selectionFrame_ = nullptr;
 
   QScrollArea* scroll_ = nullptr;
   QWidget* client_ = nullptr;

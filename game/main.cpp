@@ -13,6 +13,7 @@
 #include "game/options.h"
 #include "game/session.h"
 #include "game/settings.h"
+#include "game/track.h"
 #include "kit/kit.h"
 #include "pc/sdl_host.h"
 
@@ -24,6 +25,31 @@ std::filesystem::path programFolder(const char* argv0) {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = std::filesystem::absolute(argv0 != nullptr ? argv0 : "", ec);
   return self.parent_path();
+}
+
+// Finds the level named on the command line (--track, LEVEL or --level) and
+// reads it as the race would, before any window opens; what is wrong with it
+// in one line, or "".
+std::string findRaceLevel(qv::game::Options& options, const std::filesystem::path& current,
+                          const std::filesystem::path& data) {
+  using namespace qv::game;
+  if (!options.track.empty()) {
+    options.game.level = findShippedTrack(options.track, data);
+    if (options.game.level.empty()) {
+      return "qvrl2002: no track is called \"" + options.track + "\" (the tracks in " +
+             (data / "dat" / "tracks").string() + ": " + shippedTrackNames(data) + ")";
+    }
+  } else if (!options.game.level.empty()) {
+    const std::filesystem::path found = findLevelFile(options.game.level, current, data);
+    if (found.empty()) {
+      return "qvrl2002: " + options.game.level.string() + ": Datei nicht gefunden (not in " +
+             current.string() + ", nor in " + data.string() +
+             ", nor a track: " + shippedTrackNames(data) + ")";
+    }
+    // A path found from the current folder stays as the player gave it.
+    if (found != current / options.game.level) options.game.level = found;
+  }
+  return options.game.level.empty() ? std::string() : checkLevelFile(options.game.level);
 }
 
 }  // namespace
@@ -41,7 +67,18 @@ int main(int argc, char** argv) {
   }
   for (const std::string& r : reports) std::fprintf(stderr, "qvrl2002: %s\n", r.c_str());
 
+  std::error_code ec;
+  const std::filesystem::path current = std::filesystem::current_path(ec);
+  const std::filesystem::path own = programFolder(argc > 0 ? argv[0] : nullptr);
+  const std::filesystem::path installed = (own / QV_DATA_FROM_BIN).lexically_normal();
+  const std::filesystem::path data =
+      findDataFolder(options.game.dataFolder, current, installed, own);
+
   if (options.records) {
+    if (!options.recordsLevel.empty()) {
+      const std::filesystem::path found = findLevelFile(options.recordsLevel, current, data);
+      if (!found.empty()) options.recordsLevel = found;
+    }
     std::string fault;
     const std::string table = recordsReport(storeFolder(), options.recordsLevel, fault);
     if (!fault.empty()) {
@@ -51,6 +88,7 @@ int main(int argc, char** argv) {
     std::fputs(table.c_str(), stdout);
     return 0;
   }
+
   // A replay that cannot be played is said in one line before any window opens.
   Replay replay;
   if (!options.play.empty()) {
@@ -60,12 +98,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::error_code ec;
-  const std::filesystem::path current = std::filesystem::current_path(ec);
-  const std::filesystem::path own = programFolder(argc > 0 ? argv[0] : nullptr);
-  const std::filesystem::path installed = (own / QV_DATA_FROM_BIN).lexically_normal();
-  const std::filesystem::path data =
-      findDataFolder(options.game.dataFolder, current, installed, own);
+  if (options.play.empty()) {
+    if (const std::string fault = findRaceLevel(options, current, data); !fault.empty()) {
+      std::fprintf(stderr, "%s\n", fault.c_str());
+      return 1;
+    }
+  }
+
   // The current folder is the machine's working folder, as it always was.
   options.game.dataFolder = data == current ? std::filesystem::path() : data;
   if (const std::string fault = checkDataFiles(data); !fault.empty()) {
@@ -83,11 +122,18 @@ int main(int argc, char** argv) {
 
   try {
     qv::kit::Kit kit;
-    qv::pc::SdlHost host(options.host);
+    qv::pc::HostOptions hostOptions = options.host;
+    if (hostOptions.shotFolder.empty()) hostOptions.shotFolder = options.shotFolderDefault;
+    if (!hostOptions.shotFolder.empty()) {
+      hostOptions.shotFolder = shotFolderFor(hostOptions.shotFolder);
+    }
+    qv::pc::SdlHost host(hostOptions);
     const auto race = std::make_unique<Race>();
     if (!options.play.empty()) return playReplay(kit, host, *race, replay, options.game);
-    return runRecordedGame(kit, host, *race, options.game, storeFolder(), versionLine(),
-                           options.ghost);
+    // Without a store the race is kept nowhere.
+    return runRecordedGame(kit, host, *race, options.game,
+                           options.noRecords ? std::filesystem::path() : storeFolder(),
+                           versionLine(), options.ghost && !options.noRecords);
   } catch (const qv::pc::ProgramExit& exit) {
     // The window was closed while the host was being set up.
     return exit.status;

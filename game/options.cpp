@@ -59,6 +59,12 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
       app.add_option("LEVEL", level, "Race on this level file instead of dat/level1.lvl")
           ->option_text(" ");
   auto* levelOpt = app.add_option("--level", levelOption, "The same as LEVEL")->option_text("FILE");
+  std::string track;
+  auto* trackOpt =
+      app.add_option("--track", track,
+                     "Race on the shipped track of that name (rally, circuit, forest, river, "
+                     "desert), from any folder")
+          ->option_text("NAME");
   auto* dataOpt = app.add_option("--data", data,
                                  "The folder that holds dat/ (without it: the current folder if it "
                                  "holds dat/, else the installed data, else the program's folder)")
@@ -97,6 +103,36 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   bool ghost = false;
   auto* ghostOpt =
       app.add_flag("--ghost", ghost, "Race against the ghost of the best lap kept on the track");
+  bool noRecords = false;
+  auto* noRecordsOpt = app.add_flag(
+      "--no-records", noRecords,
+      "Keep no replay and no lap record of this race, and race no ghost (a test drive)");
+  std::string shotFolder;
+  std::string shotFolderDefault;
+  const auto fitsSettings = [](const std::string& folder) {
+    return folderFitsSettings(folder) ? std::string()
+                                      : "a folder of at most " + std::to_string(kMostFolderBytes) +
+                                            " bytes without control characters or \" ;\"";
+  };
+  auto* shotFolderOpt =
+      app.add_option("--screenshot-folder", shotFolder,
+                     "Where F12 saves the screen (made if need be); pictures: your pictures "
+                     "folder; without it: the current folder")
+          ->option_text("DIR")
+          ->check(fitsSettings);
+  auto* shotFolderDefaultOpt =
+      app.add_option("--screenshot-folder-default", shotFolderDefault,
+                     "The screenshot folder when neither the settings nor --screenshot-folder "
+                     "name one (the desktop entry's: pictures)")
+          ->option_text("DIR")
+          ->check(fitsSettings);
+  std::string shotFormat;
+  const std::vector<std::string> shotFormats(pc::kShotFormatNames.begin(),
+                                             pc::kShotFormatNames.end());
+  auto* shotFormatOpt = app.add_option("--screenshot-format", shotFormat,
+                                       "bmp: the 8-bit BMP of 2002 (the usual); png: a PNG picture")
+                            ->option_text("bmp|png")
+                            ->check(CLI::IsMember(shotFormats));
   app.add_flag("--save-settings", options.saveSettings,
                "Write the settings in effect to the settings file, then play");
 
@@ -115,7 +151,8 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
   // Options that cannot go together, checked here rather than by CLI11, whose
   // help would list them beside every option.
   for (const auto& [a, b] : {std::pair{levelArg, levelOpt}, std::pair{fullOpt, windowOpt},
-                             std::pair{skipIntroOpt, introOpt}}) {
+                             std::pair{skipIntroOpt, introOpt}, std::pair{levelArg, trackOpt},
+                             std::pair{levelOpt, trackOpt}}) {
     if (a->count() > 0 && b->count() > 0) {
       return CommandLineExit{2, "qvrl2002: " + a->get_name() + " and " + b->get_name() +
                                     " exclude each other (try --help)\n"};
@@ -128,8 +165,10 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
     options.recordsLevel = recordsLevel;
   }
   if (ghostOpt->count() > 0) options.ghost = true;
+  if (noRecordsOpt->count() > 0) options.noRecords = true;
   if (levelArg->count() > 0) options.game.level = level;
   if (levelOpt->count() > 0) options.game.level = levelOption;
+  if (trackOpt->count() > 0) options.track = track;
   if (dataOpt->count() > 0) options.game.dataFolder = data;
   if (skipIntroOpt->count() > 0) options.game.skipIntro = true;
   if (introOpt->count() > 0) options.game.skipIntro = false;
@@ -140,6 +179,12 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
     options.host.scale = static_cast<pc::ScaleMode>(found - scales.begin());
   }
   if (noSoundOpt->count() > 0) options.game.soundAtStart = false;
+  if (shotFolderOpt->count() > 0) options.host.shotFolder = shotFolder;
+  if (shotFolderDefaultOpt->count() > 0) options.shotFolderDefault = shotFolderDefault;
+  if (shotFormatOpt->count() > 0) {
+    const auto found = std::find(shotFormats.begin(), shotFormats.end(), shotFormat);
+    options.host.shotFormat = static_cast<pc::ShotFormat>(found - shotFormats.begin());
+  }
   if (volumeOpt->count() > 0) options.host.volume = volume;
   return std::nullopt;
 }
@@ -153,6 +198,48 @@ std::filesystem::path findDataFolder(const std::filesystem::path& named,
   if (std::filesystem::is_directory(current / "dat", ec)) return current;
   if (!installed.empty() && std::filesystem::is_directory(installed / "dat", ec)) return installed;
   return programFolder;
+}
+
+namespace {
+
+bool isFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::filesystem::path findShippedTrack(std::string_view name, const std::filesystem::path& data) {
+  std::filesystem::path file(name);
+  if (name.empty() || file.has_parent_path() || name == "." || name == "..") return {};
+  if (file.extension() != ".lvl") file += ".lvl";
+  const std::filesystem::path path = data / "dat" / "tracks" / file;
+  return isFile(path) ? path : std::filesystem::path();
+}
+
+std::filesystem::path findLevelFile(const std::filesystem::path& named,
+                                    const std::filesystem::path& current,
+                                    const std::filesystem::path& data) {
+  if (named.empty()) return {};
+  if (named.is_absolute()) return isFile(named) ? named : std::filesystem::path();
+  if (isFile(current / named)) return current / named;
+  if (isFile(data / named)) return data / named;
+  return findShippedTrack(named.string(), data);
+}
+
+std::string shippedTrackNames(const std::filesystem::path& data) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(data / "dat" / "tracks", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() == ".lvl" && isFile(it->path())) {
+      names.push_back(it->path().stem().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
 }
 
 }  // namespace qv::game

@@ -33,6 +33,14 @@ struct Options {
   std::filesystem::path recordsLevel;
   // --ghost, or ghost = on in the settings: race the best lap kept on the track.
   bool ghost = false;
+  // --no-records: keep no replay and no record of the race (the editor's test
+  // drive); there is no ghost either.
+  bool noRecords = false;
+  // --track NAME: race the shipped track dat/tracks/NAME.lvl of the data folder.
+  std::string track;
+  // --screenshot-folder-default DIR: the screenshot folder when neither the
+  // settings nor --screenshot-folder name one (the desktop entry's: pictures).
+  std::filesystem::path shotFolderDefault;
 };
 
 // When the command line ends the program at once: the status and the text for
@@ -57,5 +65,19 @@ std::filesystem::path findDataFolder(const std::filesystem::path& named,
                                      const std::filesystem::path& current,
                                      const std::filesystem::path& installed,
                                      const std::filesystem::path& programFolder);
+
+// The level file a player named (LEVEL, --level) on this computer: a path as
+// given, from `current` (the folder the game was started in), else from the
+// data folder; a bare name without a folder ("forest", "forest.lvl") found
+// neither way is the shipped track of that name, dat/tracks/NAME.lvl in the
+// data folder. Empty when none of them is a file.
+std::filesystem::path findLevelFile(const std::filesystem::path& named,
+                                    const std::filesystem::path& current,
+                                    const std::filesystem::path& data);
+// The shipped track of that name in the data folder (a name as in "forest",
+// or "forest.lvl"); empty when there is none.
+std::filesystem::path findShippedTrack(std::string_view name, const std::filesystem::path& data);
+// The names of the shipped tracks in the data folder, "circuit, desert, ...".
+std::string shippedTrackNames(const std::filesystem::path& data);
 
 }  // namespace qv::game

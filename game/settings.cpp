@@ -100,6 +100,14 @@ const Setting kSettingsTable[] = {
      "no: the engine sound starts off, as if S had been pressed"},
     {"race", "ghost", SettingKind::OnOff, +[](Options& o) -> bool& { return o.ghost; },
      "on: race against the ghost of the best lap kept on the track (--ghost)"},
+    {"screenshots", "folder", SettingKind::Folder,
+     +[](Options& o) -> std::filesystem::path& { return o.host.shotFolder; },
+     "where F12 saves the screen; empty: the current folder, as always;\n"
+     "pictures: your pictures folder; ~/...: a folder in your home"},
+    {"screenshots", "format", SettingKind::Choice,
+     +[](Options& o) -> pc::ShotFormat& { return o.host.shotFormat; },
+     "bmp: the 8-bit BMP of 2002 (shot0001.bmp, ...); png: shot0001.png, ...", 0, 0,
+     pc::kShotFormatNames},
     {"keys", "steer_left", SettingKind::Key, &keyOf<pc::Action::SteerLeft>,
      "Key names as SDL spells them (Left, Up, Space, A, Keypad 8, ...), in double\n"
      "quotes when they hold more than letters, digits and spaces (\";\"); left out\n"
@@ -160,8 +168,16 @@ void report(Reading& r, std::string what) {
   r.reports.emplace_back(r.source->line, std::move(what));
 }
 
-std::string quoted(std::string_view value) {
+std::string inQuotes(std::string_view value) {
   return "\"" + std::string(value) + "\"";
+}
+
+// A value without the double quotes it is written in.
+std::string_view unquoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
 }
 
 // Reads one key binding into `key`; false (reported) when it cannot be bound.
@@ -179,12 +195,10 @@ bool readKey(Reading& r, const std::string& setting, std::string_view value, pc:
     key = pc::HostKey::None;
     return true;
   }
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    value = value.substr(1, value.size() - 2);
-  }
+  value = unquoted(value);
   const pc::HostKey code = pc::hostKeyNamed(value);
   if (code == pc::HostKey::None) {
-    report(r, setting + ": no key is called " + quoted(value));
+    report(r, setting + ": no key is called " + inQuotes(value));
     return false;
   }
   if (code == pc::HostKey::Escape) {
@@ -202,7 +216,7 @@ bool readValue(Reading& r, const Setting& s, std::string_view value) {
     case SettingKind::OnOff:
       if (readBool(value, std::get<SettingFieldOf<bool>>(s.field)(r.options))) return true;
       report(r, setting + (s.kind == SettingKind::YesNo ? ": yes or no" : ": on or off") +
-                    ", not " + quoted(value));
+                    ", not " + inQuotes(value));
       return false;
     case SettingKind::Number: {
       int number = 0;
@@ -213,14 +227,14 @@ bool readValue(Reading& r, const Setting& s, std::string_view value) {
         return true;
       }
       report(r, setting + ": a number " + std::to_string(s.least) + " .. " +
-                    std::to_string(s.most) + ", not " + quoted(value));
+                    std::to_string(s.most) + ", not " + inQuotes(value));
       return false;
     }
     case SettingKind::Choice: {
       const std::string v = lower(value);
       const auto found = std::find(s.choices.begin(), s.choices.end(), v);
       if (found == s.choices.end()) {
-        report(r, setting + ": " + alternatives(s.choices) + ", not " + quoted(value));
+        report(r, setting + ": " + alternatives(s.choices) + ", not " + inQuotes(value));
         return false;
       }
       const auto index = static_cast<int>(found - s.choices.begin());
@@ -235,6 +249,16 @@ bool readValue(Reading& r, const Setting& s, std::string_view value) {
     }
     case SettingKind::Key:
       return readKey(r, setting, value, std::get<SettingFieldOf<pc::HostKey>>(s.field)(r.options));
+    case SettingKind::Folder:
+      // A line continued on the next (inih's multi-line values) may hold what
+      // a line of its own cannot.
+      if (!folderFitsSettings(unquoted(value))) {
+        report(r, setting + ": a folder of at most " + std::to_string(kMostFolderBytes) +
+                      " bytes without control characters or \" ;\"");
+        return false;
+      }
+      std::get<SettingFieldOf<std::filesystem::path>>(s.field)(r.options) = unquoted(value);
+      return true;
   }
   return false;
 }
@@ -380,7 +404,7 @@ std::string keySettingText(pc::HostKey key) {
   const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
   });
-  return plain ? std::string(name) : quoted(name);
+  return plain ? std::string(name) : inQuotes(name);
 }
 
 namespace {
@@ -407,6 +431,18 @@ std::string valueText(const Setting& s, Options& options) {
     }
     case SettingKind::Key:
       return keySettingText(std::get<SettingFieldOf<pc::HostKey>>(s.field)(options));
+    case SettingKind::Folder: {
+      const std::string folder = std::get<SettingFieldOf<std::filesystem::path>>(s.field)(options);
+      if (folder.empty()) return folder;
+      const bool plain = std::all_of(folder.begin(), folder.end(),
+                                     [](char c) {
+                                       return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                              (c >= '0' && c <= '9') ||
+                                              std::strchr(" /._-~+", c) != nullptr;
+                                     }) &&
+                         folder.front() != ' ' && folder.back() != ' ';
+      return plain ? folder : inQuotes(folder);
+    }
   }
   return {};
 }
@@ -438,6 +474,8 @@ std::string valuesText(const Setting& s) {
     }
     case SettingKind::Key:
       return "KEY";
+    case SettingKind::Folder:
+      return "FOLDER";
   }
   return {};
 }
@@ -470,6 +508,67 @@ std::string settingsHelp() {
     out += commentLines(s.comment, "      ");
   }
   return out;
+}
+
+bool folderFitsSettings(std::string_view folder) {
+  const bool control = std::any_of(folder.begin(), folder.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 32 || c == 127;
+  });
+  return !control && folder.size() <= kMostFolderBytes &&
+         folder.find(" ;") == std::string_view::npos &&
+         folder.find("\t;") == std::string_view::npos;
+}
+
+std::filesystem::path picturesFolder(std::string_view userDirs, const std::filesystem::path& home) {
+  if (!home.is_absolute()) return {};
+  // The last line that sets it counts, as when the shell reads the file.
+  std::filesystem::path found = home / "Pictures";
+  while (!userDirs.empty()) {
+    const std::size_t end = std::min(userDirs.find('\n'), userDirs.size());
+    std::string_view line = trim(userDirs.substr(0, end));
+    userDirs.remove_prefix(std::min(end + 1, userDirs.size()));
+    constexpr std::string_view kName = "XDG_PICTURES_DIR=\"";
+    if (line.substr(0, kName.size()) != kName || line.size() < kName.size() + 1 ||
+        line.back() != '"') {
+      continue;
+    }
+    line = line.substr(kName.size(), line.size() - kName.size() - 1);
+    constexpr std::string_view kHome = "$HOME";
+    if (line.substr(0, kHome.size()) == kHome &&
+        (line.size() == kHome.size() || line[kHome.size()] == '/')) {
+      line.remove_prefix(kHome.size());
+      const std::filesystem::path inside = std::filesystem::path(line).relative_path();
+      found = inside.empty() ? home : home / inside;
+    } else if (!line.empty() && line.front() == '/') {
+      found = line;
+    }
+  }
+  return found.lexically_normal();
+}
+
+std::filesystem::path shotFolderFor(const std::filesystem::path& setting) {
+  const char* homeText = std::getenv("HOME");
+  const std::filesystem::path home = homeText != nullptr ? homeText : "";
+  const std::string text = setting.string();
+  if (text == "pictures") {
+    std::string userDirs;
+    const std::filesystem::path config = settingsPath().parent_path().parent_path();
+    if (!config.empty()) {
+      if (std::FILE* file = openPlainFile(config / "user-dirs.dirs")) {
+        char buffer[4096];
+        // The file is a few lines; more than this is none of it.
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        userDirs.assign(buffer, got);
+        std::fclose(file);
+      }
+    }
+    return picturesFolder(userDirs, home);
+  }
+  if (text == "~" || text.rfind("~/", 0) == 0) {
+    return home.is_absolute() ? home / std::filesystem::path(text.substr(1)).relative_path()
+                              : setting;
+  }
+  return setting;
 }
 
 std::string saveSettingsFile(const std::filesystem::path& path, const Options& options) {

@@ -26,14 +26,19 @@ enum class SettingKind {
   Number,  // a whole number from `least` to `most`
   Choice,  // one of `choices`, in the order of the field's enum
   Key,     // a key name (pc/host_keys.h); empty: the action's usual key
+  Folder,  // a folder; in double quotes when it holds more than letters,
+           // digits, spaces and . / _ - ~ +
 };
 
 // The field of Options that a setting reads and writes; its type goes with
-// the kind (bool: YesNo, OnOff; int: Number; an enum: Choice; a host key: Key).
+// the kind (bool: YesNo, OnOff; int: Number; an enum: Choice; a host key: Key;
+// a path: Folder).
 template <typename T>
 using SettingFieldOf = T& (*)(Options&);
-using SettingField = std::variant<SettingFieldOf<bool>, SettingFieldOf<int>,
-                                  SettingFieldOf<pc::ScaleMode>, SettingFieldOf<pc::HostKey>>;
+using SettingField =
+    std::variant<SettingFieldOf<bool>, SettingFieldOf<int>, SettingFieldOf<pc::ScaleMode>,
+                 SettingFieldOf<pc::ShotFormat>, SettingFieldOf<pc::HostKey>,
+                 SettingFieldOf<std::filesystem::path>>;
 
 struct Setting {
   std::string_view section;
@@ -77,6 +82,22 @@ std::string settingsHelp();
 // when it holds anything but letters, digits and spaces (";" would start a
 // comment). Empty for pc::HostKey::None.
 std::string keySettingText(pc::HostKey key);
+
+// Whether a folder can be kept in the settings file: a line of its own that
+// inih reads back whole (at most kMostFolderBytes, so that the line with its
+// name and quotes stays within inih's 200; no control characters; no " ;",
+// which starts a comment even within quotes).
+inline constexpr std::size_t kMostFolderBytes = 160;
+bool folderFitsSettings(std::string_view folder);
+
+// The folder a screenshot folder setting stands for: "pictures" is the
+// player's pictures folder (picturesFolder), "~/..." is in HOME; any other is
+// as given.
+std::filesystem::path shotFolderFor(const std::filesystem::path& setting);
+// The pictures folder: XDG_PICTURES_DIR of `userDirs` (the text of
+// user-dirs.dirs, XDG_PICTURES_DIR="$HOME/Pictures"), else HOME/Pictures;
+// empty without an absolute HOME.
+std::filesystem::path picturesFolder(std::string_view userDirs, const std::filesystem::path& home);
 
 // Writes formatSettings(options) to `path`, creating its folder; replaces the
 // file only once the new one is complete. Returns what went wrong, or "".

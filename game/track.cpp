@@ -211,6 +211,18 @@ std::FILE* openLevelFile(const Game& g) {
   return openPlainFile(g.options->level);
 }
 
+std::string checkLevelFile(const std::filesystem::path& path) {
+  TrackResult result;
+  if (std::FILE* file = openPlainFile(path)) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    const auto scratch = std::make_unique<Race>();
+    result = parseTrack(file, *scratch);
+  } else {
+    result.fault = TrackFault::FileNotFound;
+  }
+  return result.ok() ? std::string() : "qvrl2002: " + path.string() + ": " + trackFaultText(result);
+}
+
 void loadTrack(Game& g) {
   // The player's own level file is a path on this computer, reported as given;
   // the usual one is dat\level1.lvl in the data folder.

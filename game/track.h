@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ std::string trackFaultText(const TrackResult& result);
 // does at a map edge. On a failure the map may be partly written.
 TrackResult parseTrack(std::span<const std::uint8_t> bytes, Race& race);
 TrackResult parseTrack(std::FILE* file, Race& race);
+
+// Reads the level file at `path` as the race set-up does, into a scratch race;
+// what the set-up would report ("qvrl2002: PATH: Ungültige Zahl"), or "".
+std::string checkLevelFile(const std::filesystem::path& path);
 
 // Race set-up: fills tileSheetPos and grabs the 30 tile pictures from layer 2.
 void buildTilePictures(Game& g);

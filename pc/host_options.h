@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <string_view>
 
 #include "pc/host_keys.h"
@@ -21,6 +22,15 @@ enum class ScaleMode {
 // The scale modes' names on the command line and in the settings file, in the
 // order of ScaleMode.
 inline constexpr std::array<std::string_view, 3> kScaleNames = {"sharp", "integer", "stretch"};
+
+// The picture format of a screenshot: the 2002 8-bit BMP, or a PNG.
+enum class ShotFormat {
+  Bmp,
+  Png,
+};
+// Their names on the command line and in the settings file, in the order of
+// ShotFormat; also the files' extensions.
+inline constexpr std::array<std::string_view, 2> kShotFormatNames = {"bmp", "png"};
 
 // The player's actions that a key can be bound to.
 enum class Action : std::size_t {
@@ -52,6 +62,10 @@ struct HostOptions {
   // action is bound to it. The settings reader refuses Escape and a key bound
   // twice.
   std::array<HostKey, kActionCount> keys{};
+  // Where F12 saves the screen (shot0001.bmp, ...); empty: the machine's
+  // working folder, as always. Made when it is not there yet.
+  std::filesystem::path shotFolder;
+  ShotFormat shotFormat = ShotFormat::Bmp;
 };
 
 }  // namespace qv::pc

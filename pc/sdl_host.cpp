@@ -21,6 +21,9 @@ namespace {
 
 constexpr Time kPumpEvery = kTimeUnitsPerSecond / 1000;
 
+// The game's desktop entry, net.quarvel2002.Quarvel2002.desktop.
+constexpr const char* kDesktopId = "net.quarvel2002.Quarvel2002";
+
 // A hang-up (the terminal closed) ends the program as SDL's own handling of
 // SIGTERM and SIGINT does: as a closed window, at the next call that looks at
 // the events.
@@ -41,6 +44,9 @@ SdlHost::SdlHost(const HostOptions& options)
   // would see nothing. Only a driver asked for by name may run without one.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool chosen = asked != nullptr && asked[0] != '\0';
+  // On Wayland the window names the desktop entry it belongs to (on X11 its
+  // WM_CLASS is the program's name, the entry's StartupWMClass).
+  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     const std::string error = SDL_GetError();
     throw std::runtime_error(chosen ? "SDL: " + error

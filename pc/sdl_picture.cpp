@@ -1,6 +1,8 @@
 // The SDL host's window and picture: opening the window (fullscreen when
 // asked), showing layer 0 with its palette in one of the three scale modes,
-// the fullscreen toggle and the screenshots.
+// the fullscreen toggle and the screenshots (the 2002 BMP, or a PNG).
+#include <png.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kit/kit.h"
 #include "pc/sdl_host.h"
@@ -171,23 +174,60 @@ void SdlHost::render() {
   SDL_RenderPresent(renderer_);
 }
 
+namespace {
+
+// The screen as a PNG file's bytes (24-bit colour); empty when it fails.
+std::vector<std::uint8_t> encodePng(const std::uint8_t* pixels, const std::uint8_t* palette) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kLayerWidth) * kLayerHeight * 3);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kLayerWidth) * kLayerHeight; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      rgb[3 * i + c] = kit::widenComponent(palette[3 * pixels[i] + c]);
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kLayerWidth;
+  image.height = kLayerHeight;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return {};
+  std::vector<std::uint8_t> png(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
+  png.resize(size);
+  return png;
+}
+
+}  // namespace
+
 std::filesystem::path SdlHost::saveScreenshot() {
   const Screen& s = screen();
   if (s.pixels == nullptr || s.palette == nullptr) return {};
-  kit::Palette palette;
-  std::memcpy(palette.data(), s.palette, palette.size());
-  const std::vector<std::uint8_t> bmp =
-      kit::encodeBmp(s.pixels, kLayerWidth, kLayerHeight, palette);
-  if (bmp.empty()) return {};
+  std::vector<std::uint8_t> picture;
+  if (options_.shotFormat == ShotFormat::Png) {
+    picture = encodePng(s.pixels, s.palette);
+  } else {
+    kit::Palette palette;
+    std::memcpy(palette.data(), s.palette, palette.size());
+    picture = kit::encodeBmp(s.pixels, kLayerWidth, kLayerHeight, palette);
+  }
+  if (picture.empty()) return {};
   const auto failed = [this](const std::filesystem::path& path, int error) {
     reportError("qvrl2002: screenshot " + path.string() + " not saved: " + std::strerror(error));
     return std::filesystem::path{};
   };
+  const std::filesystem::path folder =
+      options_.shotFolder.empty() ? workingFolder() : options_.shotFolder;
+  const std::string_view extension =
+      kShotFormatNames[static_cast<std::size_t>(options_.shotFormat)];
   std::error_code ec;
+  if (!options_.shotFolder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return failed(folder, ec.value());
+  }
   for (int n = 1; n <= 9999; ++n) {
     char name[16];
-    std::snprintf(name, sizeof name, "shot%04d.bmp", n);
-    const std::filesystem::path path = workingFolder() / name;
+    std::snprintf(name, sizeof name, "shot%04d.%s", n, extension.data());
+    const std::filesystem::path path = folder / name;
     if (std::filesystem::exists(path, ec)) continue;
     // "x": never overwrite a shot another program wrote meanwhile.
     std::FILE* f = std::fopen(path.c_str(), "wbx");
@@ -195,7 +235,7 @@ std::filesystem::path SdlHost::saveScreenshot() {
       if (errno == EEXIST) continue;
       return failed(path, errno);
     }
-    const bool ok = std::fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
+    const bool ok = std::fwrite(picture.data(), 1, picture.size(), f) == picture.size();
     const int writeError = errno;
     if (std::fclose(f) != 0 || !ok) {
       const int error = ok ? errno : writeError;
@@ -204,7 +244,7 @@ std::filesystem::path SdlHost::saveScreenshot() {
     }
     return path;
   }
-  return failed(workingFolder() / "shot9999.bmp", EEXIST);
+  return failed(folder / ("shot9999." + std::string(extension)), EEXIST);
 }
 
 }  // namespace qv::pc

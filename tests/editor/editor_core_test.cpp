@@ -510,6 +510,104 @@ TEST_F(EditorCoreTest, ALevelStateGivenBackIsTheMapTheFieldsAndTheSelection) {
   EXPECT_EQ(core.mapPicture().pixels, expectedMap(core).pixels);
 }
 
+TEST_F(EditorCoreTest, ADragSetsBothCornersFromAnyTwoCells) {
+  struct Case {
+    Cell from, to, corner1, corner2;
+  };
+  const Case cases[] = {
+      {{3, 4}, {10, 12}, {3, 4}, {10, 12}},   // top-left to bottom-right
+      {{10, 12}, {3, 4}, {3, 4}, {10, 12}},   // the other way round
+      {{10, 4}, {3, 12}, {3, 4}, {10, 12}},   // across the other diagonal
+      {{7, 7}, {7, 7}, {7, 7}, {7, 7}},       // one cell
+      {{0, -3}, {70, 64}, {1, 1}, {64, 64}},  // beyond the map: kept to its edge
+  };
+  core.setMode(EditMode::Corner1);
+  for (const Case& c : cases) {
+    core.selectCells(c.from, c.to);
+    EXPECT_EQ(core.selection1(), c.corner1) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(core.selection2(), c.corner2) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(core.mode(), EditMode::Corner1);
+    EXPECT_EQ(core.label(Label::Corner2),
+              "Auswahl2: " + std::to_string(c.corner2.x) + " - " + std::to_string(c.corner2.y));
+  }
+}
+
+TEST_F(EditorCoreTest, AStampedCopyCarriesKindsAndRotationsUpToTheMapEdge) {
+  MapLayer& kinds = Access::kinds(core);
+  MapLayer& rotations = Access::rotations(core);
+  for (int x = 3; x <= 5; ++x) {
+    for (int y = 4; y <= 5; ++y) {
+      kinds[x][y] = static_cast<std::uint8_t>(x * 3 + y);
+      rotations[x][y] = static_cast<std::uint8_t>((x + y) % 4 + 1);
+    }
+  }
+  core.drawMap();
+  core.selectCells({3, 4}, {5, 5});
+  const Clip clip = core.copySelection();
+  ASSERT_EQ(clip.width, 3);
+  ASSERT_EQ(clip.height, 2);
+  // The cursor's cell takes the piece's top-left; a piece beyond the edge is cut.
+  const Cell targets[] = {{20, 30}, {63, 64}, {1, 1}};
+  for (const Cell& target : targets) {
+    const MapLayer before = kinds, beforeRotations = rotations;
+    clickMapCell(target.x, target.y);
+    core.stamp(clip);
+    for (int x = 1; x <= 64; ++x) {
+      for (int y = 1; y <= 64; ++y) {
+        const int dx = x - target.x, dy = y - target.y;
+        const bool inside = dx >= 0 && dx < 3 && dy >= 0 && dy < 2;
+        ASSERT_EQ(kinds[x][y], inside ? (3 + dx) * 3 + 4 + dy : before[x][y]) << x << "," << y;
+        ASSERT_EQ(rotations[x][y], inside ? (7 + dx + dy) % 4 + 1 : beforeRotations[x][y]);
+      }
+    }
+    EXPECT_EQ(core.mapCursor(), target);
+    EXPECT_EQ(core.mapPicture().pixels, expectedMap(core).pixels);
+  }
+  // Nothing copied, nothing stamped.
+  const MapLayer before = kinds;
+  core.stamp(Clip{});
+  EXPECT_EQ(kinds, before);
+}
+
+TEST_F(EditorCoreTest, TheEyedropperChoosesTheCellsTileAndChangesNoCell) {
+  MapLayer& kinds = Access::kinds(core);
+  MapLayer& rotations = Access::rotations(core);
+  struct Case {
+    int kind, rotation;
+    Cell palette;
+    int chosenRotation;
+  };
+  const Case cases[] = {
+      {9, 3, {3, 2}, 3},   {30, 4, {6, 5}, 4},
+      {1, 1, {1, 1}, 1},   {0, 2, {1, 1}, 2},  // no tile of kind 0: the palette cursor stays
+      {200, 9, {1, 1}, 2},                     // neither kind nor rotation exists
+  };
+  clickMapCell(40, 40);
+  for (const Case& c : cases) {
+    kinds[10][11] = static_cast<std::uint8_t>(c.kind);
+    rotations[10][11] = static_cast<std::uint8_t>(c.rotation);
+    core.drawMap();
+    const LevelState before = core.levelState();
+    core.pickCell({10, 11});
+    EXPECT_EQ(core.paletteCursor(), c.palette) << c.kind;
+    EXPECT_EQ(core.rotation(), c.chosenRotation) << c.kind;
+    EXPECT_EQ(core.levelState(), before) << c.kind;
+    EXPECT_EQ(core.mapCursor(), (Cell{40, 40}));
+    EXPECT_EQ(core.mapPicture().pixels, expectedMap(core).pixels);
+    EXPECT_EQ(core.palettePicture().pixels, expectedPalette(core).pixels);
+  }
+}
+
+TEST(EditorLegend, EachKindIsWhatTheGameMakesOfIt) {
+  const std::pair<int, Ground> cases[] = {
+      {1, Ground::Rough}, {2, Ground::Road},  {4, Ground::Water},  {5, Ground::Wall},
+      {7, Ground::Loose}, {24, Ground::Wall}, {28, Ground::Rough}, {30, Ground::Road}};
+  for (const auto& [kind, ground] : cases) EXPECT_EQ(groundOf(kind), ground) << kind;
+  EXPECT_EQ(tileLegend(4), "Kachel 4: Wasser – bremst, wäscht den Schmutz ab");
+  EXPECT_EQ(tileLegend(5), "Kachel 5: Wand – hält das Auto auf");
+  EXPECT_EQ(tileLegend(2), "Kachel 2: Straße");
+}
+
 TEST_F(EditorCoreTest, MovingTheCursorIsTheArrowKey) {
   const std::pair<Direction, Cell> cases[] = {{Direction::Right, {2, 1}},
                                               {Direction::Down, {2, 2}},

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
 #include "assets/assets.h"
+#include "editor/editor_core.h"
 #include "rules/checkpoints.h"
 #include "rules/ground.h"
 
@@ -134,6 +136,142 @@ TEST(TrackCheck, AStartWalledInReachesNoCheckpoint) {
   const TrackCheck check = checkTrack(s.kind, s.start);
   EXPECT_FALSE(check.startOnWall);
   EXPECT_EQ(check.unreachable, 1);
+}
+
+// Small crafted levels: forest everywhere but roads three cells wide of plain
+// track drawn from corner to corner, round the loop.
+struct Crafted {
+  MapLayer kind{};
+  MapLayer rotation{};
+};
+Crafted roads(std::initializer_list<std::vector<Cell>> paths) {
+  Crafted level;
+  for (int x = 1; x <= 64; ++x)
+    for (int y = 1; y <= 64; ++y) level.kind[x][y] = 11, level.rotation[x][y] = 1;
+  for (const std::vector<Cell>& path : paths) {
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      std::vector<Cell> cells = cellsBetween(path[i], path[i + 1]);
+      cells.push_back(path[i]);
+      for (const Cell c : cells)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (c.x + dx >= 1 && c.x + dx <= 64 && c.y + dy >= 1 && c.y + dy <= 64)
+              level.kind[c.x + dx][c.y + dy] = 2;
+    }
+  }
+  return level;
+}
+// Through the six areas' centres and back to the first.
+Crafted loop() {
+  return roads({{{50, 7}, {58, 38}, {40, 46}, {32, 55}, {10, 58}, {7, 7}, {50, 7}}});
+}
+
+TEST(TrackCheck, EachVerdictOnACraftedLevel) {
+  struct Case {
+    const char* name;
+    std::function<Crafted()> level;
+    StartFields fields;  // the car at column + 5, row + 3
+    bool lappable;
+    std::string line;  // a sentence of the verdict
+  };
+  const Case cases[] = {
+      {"the loop", loop, {"35", "4", "64"}, true, "Die Strecke ist befahrbar: eine Runde ist"},
+      {"tyres across the straight from 6 to 1",
+       [] {
+         Crafted l = loop();
+         for (int y = 1; y <= 12; ++y) l.kind[30][y] = 5;
+         return l;
+       },
+       {"35", "4", "64"},
+       false,
+       "Von 6 nach 1 führt der Weg über Checkpoint 5 zurück."},
+      {"area 3 at the end of a dead end",
+       [] {
+         return roads({{{50, 7}, {58, 38}, {58, 55}, {32, 55}, {10, 58}, {7, 7}, {50, 7}},
+                       {{40, 55}, {40, 46}}});
+       },
+       {"35", "4", "64"},
+       false,
+       "Von 3 nach 4 führt der Weg über den Weg von 2 nach 3 zurück."},
+      {"a cell of kind 0",
+       [] {
+         Crafted l = loop();
+         l.kind[39][29] = 0;
+         return l;
+       },
+       {"35", "4", "64"},
+       false,
+       "Das Spiel liest die Strecke nicht: Ungültige Kachel 0 bei Spalte 39, Zeile 29."},
+      {"a rotation without a tile",
+       [] {
+         Crafted l = loop();
+         l.rotation[3][3] = 7;
+         return l;
+       },
+       {"35", "4", "64"},
+       true,
+       "Der Editor hat dafür keine Kachel: Unbekannte Drehung bei Spalte 3, Zeile 3."},
+      {"nothing read",
+       [] { return Crafted{}; },
+       {"35", "4", "64"},
+       false,
+       "Das Spiel liest die Strecke nicht: Ungültige Kachel 0 bei Spalte 1, Zeile 1; Ungültige "
+       "Kachel 0 bei Spalte 2, Zeile 1; Ungültige Kachel 0 bei Spalte 3, Zeile 1; Ungültige "
+       "Kachel 0 bei Spalte 4, Zeile 1; Ungültige Kachel 0 bei Spalte 5, Zeile 1 und 4091 "
+       "weitere Felder."},
+      {"a column beyond the view's range",
+       loop,
+       {"70", "4", "64"},
+       false,
+       "Player X 70 liegt außerhalb: das Spiel startet in Spalte 59."},
+      {"a column before it",
+       loop,
+       {"-3", "4", "64"},
+       true,
+       "Player X -3 liegt außerhalb: das Spiel startet in Spalte 6."},
+      {"a heading that is no number",
+       loop,
+       {"35", "4", "xy"},
+       true,
+       "Player R „xy“ wird als 0 gespeichert."},
+      {"facing back",
+       loop,
+       {"35", "4", "192"},
+       true,
+       "Der Wagen steht beim Start gegen die Fahrtrichtung."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Crafted level = c.level();
+    const TrackCheck check = checkLevel(level.kind, level.rotation, c.fields);
+    EXPECT_EQ(check.lappable(), c.lappable);
+    const std::vector<std::string> lines = verdictLines(check);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(c.line, 0) == 0;
+    })) << all;
+    // A sound loop driven forward says nothing else.
+    if (c.fields == StartFields{"35", "4", "64"} && c.lappable) {
+      EXPECT_EQ(lines.size(), c.line.rfind("Die Strecke", 0) == 0 ? 1u : 2u) << all;
+    }
+    if (c.lappable) expectDrivable(level.kind, check);
+  }
+}
+
+// Every shipped track is lapped forward from a start facing the way, with
+// nothing to remark.
+TEST(TrackCheck, TheShippedTracksPassWithoutARemark) {
+  for (const assets::ShippedTrack& shipped : assets::shippedTracks()) {
+    SCOPED_TRACE(shipped.file);
+    const assets::Track& t = shipped.track;
+    const TrackCheck check =
+        checkLevel(t.kind, t.rotation, {t.startColumn, t.startRow, t.startHeading});
+    const std::vector<std::string> lines = verdictLines(check);
+    EXPECT_TRUE(check.lappable());
+    ASSERT_EQ(lines.size(), 1u) << lines.back();
+    EXPECT_EQ(lines[0].rfind("Die Strecke ist befahrbar", 0), 0u);
+  }
 }
 
 TEST(TrackCheck, TheCarStartsWhereTheGameTakesTheFields) {

@@ -2,7 +2,6 @@
 // 2x with the track overlay and its checked route. Run in the run folder
 // (select.bmp, dat/level1.lvl); writes the PNG named on the command line.
 #include <QApplication>
-#include <QMenuBar>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -26,9 +25,6 @@ int main(int argc, char** argv) {
   form.show();
   form.openFile(QStringLiteral("dat/level1.lvl"));
   form.setZoom(2);
-  // The whole window, however small the screen the picture is drawn on.
-  form.resize(form.findChild<QWidget*>("client")->minimumSize() +
-              QSize(0, form.menuBar()->sizeHint().height()));
   form.checkTrack();
   std::printf("%s\n", said.toLocal8Bit().constData());
   QApplication::processEvents();

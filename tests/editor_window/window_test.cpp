@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -15,21 +16,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <deque>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "editor/surroundings.h"
 #include "tests/child_process.h"
 
 namespace qv::editor {
@@ -111,6 +118,8 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     previous_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    // Each window opens with the view of a first start.
+    editorSettings().remove(QStringLiteral("view"));
   }
   void TearDown() override {
     form_.reset();
@@ -169,21 +178,25 @@ class WindowTest : public ::testing::Test {
     StartFields fields = {"20", "30", "64"};
     writeFile(path(name), QByteArray::fromStdString(formatLevel(kind, rotation, fields)));
   }
-  void clickCell(int x, int y) {
-    QTest::mouseClick(child<QWidget>("Image1"), Qt::LeftButton, {},
-                      QPoint(5 * form_->zoom() * (x - 1) + 2, 5 * form_->zoom() * (y - 1) + 2));
+  void clickCell(int x, int y) { clickCellWith({x, y}, {}); }
+  void clickCellWith(Cell cell, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(
+        child<QWidget>("Image1"), Qt::LeftButton, modifiers,
+        QPoint(5 * form_->zoom() * (cell.x - 1) + 2, 5 * form_->zoom() * (cell.y - 1) + 2));
   }
-  // A Ctrl + left drag over the map from one cell to another.
-  void paintStroke(Cell from, Cell to) {
+  // A left drag over the map from one cell to another with the keys held.
+  void leftDrag(Cell from, Cell to, Qt::KeyboardModifiers modifiers) {
     QWidget* map = child<QWidget>("Image1");
     const int size = 5 * form_->zoom();
     auto at = [size](Cell c) { return QPoint(size * (c.x - 1) + 2, size * (c.y - 1) + 2); };
-    QTest::mousePress(map, Qt::LeftButton, Qt::ControlModifier, at(from));
+    QTest::mousePress(map, Qt::LeftButton, modifiers, at(from));
     QMouseEvent move(QEvent::MouseMove, at(to), map->mapToGlobal(at(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::ControlModifier);
+                     Qt::LeftButton, modifiers);
     QApplication::sendEvent(map, &move);
-    QTest::mouseRelease(map, Qt::LeftButton, Qt::ControlModifier, at(to));
+    QTest::mouseRelease(map, Qt::LeftButton, modifiers, at(to));
   }
+  // A Ctrl + left drag: a painted stroke.
+  void paintStroke(Cell from, Cell to) { leftDrag(from, to, Qt::ControlModifier); }
   QString caption(const QString& name) const {
     return QStringLiteral("Quarvel 2002 - Editor 0.6a - ") + name;
   }
@@ -281,9 +294,10 @@ TEST_F(WindowTest, WindowControlsMenuAndFocus) {
       EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
     }
   }
-  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern",
-                                "Zuletzt geöffnet", "Letzte Sitzung wiederherstellen", "-",
-                                "Probefahrt", "-", "&Beenden"}));
+  // The 2002 items in their places, the editor's after them.
+  EXPECT_EQ(items, (QStringList{"Level &neu erstellen", "Level &öffnen", "Level &speichern", "-",
+                                "&Beenden", "-", "Zuletzt geöffnet",
+                                "Letzte Sitzung wiederherstellen", "-", "Probefahrt"}));
   EXPECT_EQ(child<QAction>("testDrive")->shortcut(), QKeySequence(Qt::Key_F5));
 
   // Link labels underlined at 11 pixels, plain ones in the 8-point window font.
@@ -1089,17 +1103,25 @@ class TestDriveTest : public WindowTest {
     WindowTest::SetUp();
     ASSERT_TRUE(bin_.isValid());
     previousPath_ = qgetenv("PATH");
+    writeGame("while [ ! -e \"$QV_DRIVE_OUT/stop\" ]; do sleep 0.02; done\n");
+    qputenv("QV_DRIVE_OUT", dir_.path().toLocal8Bit());
+  }
+  // The stand-in: it tells its arguments and copies the level (its last
+  // argument), then does what `then` says.
+  void writeGame(const char* then) {
     QFile script(bin_.filePath("qvrl2002"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        "#!/bin/sh\n"
-        "printf '%s\\n' \"$@\" > \"$QV_DRIVE_OUT/args.tmp\"\n"
-        "cp \"$2\" \"$QV_DRIVE_OUT/level\"\n"
-        "mv \"$QV_DRIVE_OUT/args.tmp\" \"$QV_DRIVE_OUT/args\"\n"
-        "while [ ! -e \"$QV_DRIVE_OUT/stop\" ]; do sleep 0.02; done\n");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(QByteArray("#!/bin/sh\n"
+                            "printf '%s\\n' \"$@\" > \"$QV_DRIVE_OUT/args.tmp\"\n"
+                            "for a; do level=$a; done\n"
+                            "cp \"$level\" \"$QV_DRIVE_OUT/level\"\n"
+                            "mv \"$QV_DRIVE_OUT/args.tmp\" \"$QV_DRIVE_OUT/args\"\n") +
+                 then);
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("QV_DRIVE_OUT", dir_.path().toLocal8Bit());
+  }
+  QStringList gameArguments() {
+    return QString::fromLocal8Bit(readAll(path("args"))).split('\n', Qt::SkipEmptyParts);
   }
   void TearDown() override {
     QFile(path("stop")).open(QIODevice::WriteOnly);
@@ -1121,11 +1143,12 @@ TEST_F(TestDriveTest, TheGameRunsOnATemporaryCopyAndTheEditorStaysUsable) {
   QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));  // unsaved
   QTest::keyClick(edit(1), Qt::Key_F5);
   ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
-  const QStringList args =
-      QString::fromLocal8Bit(readAll(path("args"))).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(args.size(), 2);
+  const QStringList args = gameArguments();
+  // The drive's race leaves no replay and no record.
+  ASSERT_EQ(args.size(), 3);
   EXPECT_EQ(args[0], "--skip-intro");
-  const QString level = args[1];
+  EXPECT_EQ(args[1], "--no-records");
+  const QString level = args[2];
   EXPECT_TRUE(QFile::exists(level));
   EXPECT_NE(QFileInfo(level).absolutePath(), QFileInfo(path("mine.lvl")).absolutePath());
   StartFields fields = form_->core().startFields();
@@ -1144,15 +1167,101 @@ TEST_F(TestDriveTest, TheGameRunsOnATemporaryCopyAndTheEditorStaysUsable) {
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
 }
 
-TEST_F(TestDriveTest, ClosingTheEditorEndsARunningDriveAndItsLevel) {
+// The game outlives the editor; its folder goes at the start of an editor
+// once both have ended.
+TEST_F(TestDriveTest, TheGameKeepsRunningWhenTheEditorCloses) {
   qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
   openWindow();
   trigger("testDrive");
   ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
-  const QString level = QString::fromLocal8Bit(readAll(path("args"))).split('\n').value(1);
-  ASSERT_TRUE(QFile::exists(level));
+  const QString level = gameArguments().value(2);
+  const pid_t game = form_->testDriveProcess();
+  ASSERT_GT(game, 0);
+  form_->close();
   form_.reset();
-  EXPECT_FALSE(QFileInfo::exists(QFileInfo(level).absolutePath()));
+  QTest::qWait(200);
+  EXPECT_EQ(::kill(game, 0), 0);
+  EXPECT_TRUE(QFile::exists(level));
+  QFile(path("stop")).open(QIODevice::WriteOnly);
+  int status = -1;
+  EXPECT_EQ(::waitpid(game, &status, 0), game);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// F5 while a drive runs starts no second game.
+TEST_F(TestDriveTest, OneDriveAtATime) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
+  openWindow();
+  trigger("testDrive");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(path("args")); }, 5000));
+  const pid_t game = form_->testDriveProcess();
+  QFile::remove(path("args"));
+  trigger("testDrive");
+  QTest::qWait(300);
+  EXPECT_FALSE(QFile::exists(path("args")));
+  EXPECT_EQ(form_->testDriveProcess(), game);
+  EXPECT_EQ(form_->runningTestDrives(), 1);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A game that ends with a failure: its standard error, else its status, in a box.
+TEST_F(TestDriveTest, AFailedDriveSaysWhy) {
+  qputenv("PATH", bin_.path().toLocal8Bit() + ":" + previousPath_);
+  const struct {
+    const char* then;
+    QString box;  // "" for none
+  } cases[] = {
+      {"echo 'qvrl2002: Ungültige Kachel 0 bei Spalte 39, Zeile 29' >&2; exit 1\n",
+       "Die Probefahrt endete mit einem Fehler:\nqvrl2002: Ungültige Kachel 0 bei Spalte 39, "
+       "Zeile 29"},
+      {"exit 3\n", "Die Probefahrt endete mit einem Fehler:\nStatus 3"},
+      {"kill -9 $$\n", "Die Probefahrt endete mit einem Fehler:\nSignal 9"},
+      {"echo 'a note' >&2; exit 0\n", ""},
+  };
+  openWindow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.then);
+    writeGame(c.then);
+    QFile::remove(path("args"));
+    boxes_.clear();
+    trigger("testDrive");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->runningTestDrives() == 0; }, 5000));
+    EXPECT_TRUE(QFile::exists(path("args")));
+    if (c.box.isEmpty()) {
+      EXPECT_TRUE(boxes_.empty());
+    } else {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(boxes_[0].text, c.box);
+    }
+  }
+}
+
+// At its start an editor removes the drive folders whose editor and game have
+// both ended, and no other.
+TEST_F(TestDriveTest, FoldersOfDeadEditorsGoAtStart) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const QString alive = QString::number(::getpid()), gone = QString::number(dead);
+  const struct {
+    QString editor, game;
+    bool stays;
+  } cases[] = {{gone, gone, false}, {gone, "", false}, {gone, alive, true}, {alive, gone, true}};
+  std::vector<QString> folders;
+  for (const auto& c : cases) {
+    const QString folder =
+        QDir::tempPath() + "/trackedit-" + c.editor + "-t" + QString::number(folders.size());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (!c.game.isEmpty()) writeFile(folder + "/game.pid", c.game.toLatin1());
+    folders.push_back(folder);
+  }
+  openWindow();
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    EXPECT_EQ(QFileInfo::exists(folders[i]), cases[i].stays) << folders[i].toStdString();
+    QDir(folders[i]).removeRecursively();
+  }
 }
 
 TEST_F(TestDriveTest, AGameNotFoundIsSaid) {
@@ -1318,23 +1427,399 @@ TEST_F(WindowTest, TheProgramTellsItsVersionAndUsage) {
   process.start(program, {"--version"});
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_EQ(process.readAllStandardOutput(), "0.6a\n");
+  const QByteArray version = process.readAllStandardOutput();
+  EXPECT_TRUE(version.startsWith("trackedit 0.6a (edition ")) << version.toStdString();
+  EXPECT_TRUE(version.endsWith(")\n")) << version.toStdString();
   process.start(program, {"--help"});
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitCode(), 0);
   EXPECT_TRUE(process.readAllStandardOutput().contains("[FILE]"));
-  // Without any display to open they answer all the same.
+  // Without any display to open they answer all the same, and a bad command
+  // line ends with status 2 and one line, before any window.
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "offscreen" : "no display");
+    process.setProcessEnvironment(display ? QProcessEnvironment::systemEnvironment() : noDisplay);
+    for (const char* option : {"--version", "--help"}) {
+      process.start(program, {option});
+      ASSERT_TRUE(process.waitForFinished(10000));
+      EXPECT_EQ(process.exitCode(), 0) << option;
+      EXPECT_FALSE(process.readAllStandardOutput().isEmpty()) << option;
+    }
+    const std::pair<QStringList, QByteArray> bad[] = {
+        {{"--bogus"}, "trackedit: Unknown option 'bogus' (try --help)\n"},
+        {{"-x", "a.lvl"}, "trackedit: Unknown option 'x' (try --help)\n"},
+        {{"--bo\x1b[2Jgus"}, "trackedit: Unknown option 'bo?[2Jgus' (try --help)\n"},
+        {{"a.lvl", "b.lvl"}, "trackedit: one FILE at most (try --help)\n"},
+        {{"-platform"}, "trackedit: Missing value after '-platform' (try --help)\n"},
+    };
+    for (const auto& [arguments, line] : bad) {
+      process.start(program, arguments);
+      ASSERT_TRUE(process.waitForFinished(10000));
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(process.exitCode(), 2) << arguments.join(' ').toStdString();
+      EXPECT_EQ(process.readAllStandardError(), line);
+      EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    }
+  }
+}
+
+// The selection's frame lies over the map, on its outermost pixels; the
+// map's own picture stays the core's.
+TEST_F(WindowTest, TheSelectionIsFramedOverTheMap) {
+  openWindow();
+  QWidget* map = child<QWidget>("Image1");
+  struct Case {
+    int zoom;
+    Cell first, last;
+  };
+  const Case cases[] = {{1, {1, 1}, {64, 64}}, {1, {3, 4}, {10, 12}}, {3, {5, 5}, {6, 9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    form_->setZoom(c.zoom);
+    leftDrag(c.first, c.last, Qt::ShiftModifier);
+    ASSERT_EQ(form_->core().selection1(), c.first);
+    ASSERT_EQ(form_->core().selection2(), c.last);
+    EXPECT_EQ(picture("Image1").scaled(320, 320), corePicture().scaled(320, 320));
+    const QImage shown = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage view = picture("Image1").convertToFormat(QImage::Format_RGB32);
+    const QRect frame = selectionFrame(c.first, c.last, c.zoom);
+    int framed = 0, elsewhere = 0;
+    for (int y = 0; y < view.height(); ++y) {
+      for (int x = 0; x < view.width(); ++x) {
+        const bool onFrame = frame.contains(x, y) && !frame.adjusted(1, 1, -1, -1).contains(x, y);
+        (onFrame ? framed : elsewhere) += shown.pixel(x, y) != view.pixel(x, y);
+      }
+    }
+    EXPECT_GT(framed, frame.width());
+    EXPECT_EQ(elsewhere, 0);
+  }
+}
+
+TEST_F(WindowTest, ShiftDragSelectsAsOneStepAndAShiftClickIsStillAClick) {
+  openWindow();
+  QWidget* map = child<QWidget>("Image1");
+  struct Case {
+    Cell from, to, first, last;
+  };
+  const Case cases[] = {{{3, 4}, {10, 12}, {3, 4}, {10, 12}},
+                        {{20, 30}, {12, 8}, {12, 8}, {20, 30}},
+                        {{7, 7}, {7, 8}, {7, 7}, {7, 8}}};
+  for (const Case& c : cases) {
+    const int steps = form_->undoStack().count();
+    leftDrag(c.from, c.to, Qt::ShiftModifier);
+    EXPECT_EQ(form_->core().selection1(), c.first);
+    EXPECT_EQ(form_->core().selection2(), c.last);
+    EXPECT_EQ(label(18), QStringLiteral("Auswahl1: %1 - %2").arg(c.first.x).arg(c.first.y));
+    EXPECT_EQ(label(19), QStringLiteral("Auswahl2: %1 - %2").arg(c.last.x).arg(c.last.y));
+    // The press itself was the 2002 click: the map cursor is on the first cell.
+    EXPECT_EQ(form_->core().mapCursor(), c.from);
+    EXPECT_EQ(form_->undoStack().count(), steps + 1);
+  }
+  trigger("undo");
+  EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
+  // A Shift + click without a move only moves the cursor.
+  QTest::mouseClick(map, Qt::LeftButton, Qt::ShiftModifier, QPoint(5 * 40 + 2, 5 * 41 + 2));
+  EXPECT_EQ(form_->core().mapCursor(), (Cell{41, 42}));
+  EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
+  EXPECT_EQ(form_->core().selection2(), (Cell{20, 30}));
+  // With Ctrl as well the drag paints, and the selection stays.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, Qt::AltModifier, QPoint(12, 7));
+  leftDrag({30, 30}, {33, 30}, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(form_->core().selection1(), (Cell{12, 8}));
+  EXPECT_EQ(form_->core().kinds()[33][30], 9);
+  // In a corner mode the press sets the corner as in 2002.
+  QTest::mouseClick(labelWidget(19), Qt::LeftButton);
+  QTest::mouseClick(map, Qt::LeftButton, Qt::ShiftModifier, QPoint(5 * 49 + 2, 5 * 49 + 2));
+  EXPECT_EQ(form_->core().selection2(), (Cell{50, 50}));
+  EXPECT_EQ(form_->core().mode(), EditMode::Cursor);
+}
+
+TEST_F(WindowTest, CtrlCCopiesTheSelectionAndCtrlVStampsItAsOneStep) {
+  writePatternLevel("pattern.lvl");
+  openWindow();
+  form_->openFile(path("pattern.lvl"));
+  activate();
+  leftDrag({2, 3}, {4, 7}, Qt::ShiftModifier);
+  const MapLayer kinds = form_->core().kinds(), rotations = form_->core().rotations();
+  QTest::keyClick(edit(1), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(form_->copied().width, 3);
+  EXPECT_EQ(form_->copied().height, 5);
+  const Cell targets[] = {{30, 40}, {63, 62}};
+  for (const Cell& target : targets) {
+    clickCell(target.x, target.y);
+    const int steps = form_->undoStack().count();
+    QTest::keyClick(edit(1), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form_->undoStack().count(), steps + 1);
+    for (int dx = 0; dx < 3; ++dx) {
+      for (int dy = 0; dy < 5; ++dy) {
+        const int x = target.x + dx, y = target.y + dy;
+        if (x > 64 || y > 64) continue;
+        EXPECT_EQ(form_->core().kinds()[x][y], kinds[2 + dx][3 + dy]) << x << "," << y;
+        EXPECT_EQ(form_->core().rotations()[x][y], rotations[2 + dx][3 + dy]);
+        expectMapCell(picture("Image1"), x, y, kinds[2 + dx][3 + dy], rotations[2 + dx][3 + dy]);
+      }
+    }
+  }
+  // The field kept its text: the keys were the editor's.
+  EXPECT_EQ(edit(1)->text(), "20");
+  trigger("undo");
+  trigger("undo");
+  EXPECT_EQ(form_->core().kinds(), kinds);
+}
+
+TEST_F(WindowTest, AltClickChoosesTheTileWithoutPlacingIt) {
+  writePatternLevel("pattern.lvl");
+  openWindow();
+  form_->openFile(path("pattern.lvl"));
+  clickCell(5, 6);
+  const LevelState before = form_->core().levelState();
+  const int steps = form_->undoStack().count();
+  // On the palette: the tile under the mouse, in the rotation as it is.
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, Qt::AltModifier, QPoint(12, 7));
+  EXPECT_EQ(form_->core().paletteKind(), 9);
+  EXPECT_EQ(form_->core().levelState(), before);
+  // On the map: the cell's kind and rotation; the map cursor stays.
+  const Cell cells[] = {{10, 11}, {40, 2}, {64, 64}};
+  for (const Cell& cell : cells) {
+    clickCellWith(cell, Qt::AltModifier);
+    EXPECT_EQ(form_->core().paletteKind(), before.kind[cell.x][cell.y]) << cell.x;
+    EXPECT_EQ(form_->core().rotation(), before.rotation[cell.x][cell.y]) << cell.x;
+    EXPECT_EQ(label(12 + form_->core().rotation()).left(2), "> ");
+    EXPECT_EQ(form_->core().mapCursor(), (Cell{5, 6}));
+  }
+  EXPECT_EQ(form_->core().levelState(), before);
+  EXPECT_EQ(form_->undoStack().count(), steps);
+  EXPECT_EQ(picture("Image1"), corePicture());
+}
+
+TEST_F(WindowTest, ZoomedInOnlyTheMapScrollsAndTheControlsStayInPlace) {
+  openWindow();
+  std::vector<std::pair<QWidget*, QPoint>> at2x;
+  QSize window2x;
+  QWidget* client = child<QWidget>("client");
+  auto* scroll = child<QScrollArea>("scroll");
+  for (int zoom = 2; zoom <= 4; ++zoom) {
+    SCOPED_TRACE(zoom);
+    form_->setZoom(zoom);
+    // Every control in view, none moved from one zoom to the next.
+    for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      EXPECT_TRUE(client->rect().contains(widget->geometry()))
+          << widget->objectName().toStdString();
+    }
+    if (zoom == 2) {
+      window2x = form_->size();
+      for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        at2x.emplace_back(widget, widget->pos());
+    } else {
+      EXPECT_EQ(form_->size(), window2x);
+      for (const auto& [widget, at] : at2x)
+        EXPECT_EQ(widget->pos(), at) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, true);
+  }
+  // Ctrl + wheel zooms round the pointer: the map's pixel under it stays.
+  form_->setZoom(2);
+  scroll->horizontalScrollBar()->setValue(100);
+  scroll->verticalScrollBar()->setValue(60);
+  QWidget* viewport = scroll->viewport();
+  const QPoint pointer(90, 70);
+  QWheelEvent wheel(pointer, viewport->mapToGlobal(QPointF(pointer)), {}, {0, 120}, Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  ASSERT_EQ(form_->zoom(), 3);
+  EXPECT_EQ((scroll->horizontalScrollBar()->value() + pointer.x()) / 3, (100 + 90) / 2);
+  EXPECT_EQ((scroll->verticalScrollBar()->value() + pointer.y()) / 3, (60 + 70) / 2);
+  // A middle drag moves the map in its area; the press is the 2002 click.
+  QWidget* map = child<QWidget>("Image1");
+  const QPoint from(400, 300), to(350, 280);
+  const int h = scroll->horizontalScrollBar()->value(), v = scroll->verticalScrollBar()->value();
+  QTest::mousePress(map, Qt::MiddleButton, {}, from);
+  EXPECT_EQ(form_->core().mapCursor(), (Cell{400 / 15 + 1, 300 / 15 + 1}));
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), map->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::MiddleButton, {});
+  QApplication::sendEvent(map, &move);
+  QTest::mouseRelease(map, Qt::MiddleButton, {}, to);
+  EXPECT_EQ(scroll->horizontalScrollBar()->value(), h + 50);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), v + 20);
+  // Ctrl+0 is 1x again.
+  activate();
+  QTest::keyClick(edit(1), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(form_->zoom(), 1);
+  EXPECT_EQ(scroll->geometry(), QRect(8, 8, 320, 320));
+}
+
+TEST_F(WindowTest, TheViewIsKeptFromOneStartToTheNext) {
+  openWindow();
+  EXPECT_EQ(form_->zoom(), 1);
+  form_->setZoom(3);
+  for (const char* item : {"grid", "ground"}) trigger(item);
+  form_.reset();
+  openWindow();
+  EXPECT_EQ(form_->zoom(), 3);
+  EXPECT_TRUE(child<QAction>("zoom3")->isChecked());
+  EXPECT_TRUE(child<QAction>("grid")->isChecked());
+  EXPECT_TRUE(child<QAction>("ground")->isChecked());
+  EXPECT_FALSE(child<QAction>("overlay")->isChecked());
+  EXPECT_EQ(picture("Image1").size(), QSize(960, 960));
+}
+
+TEST_F(WindowTest, ThePaletteTellsWhatEachTileIsAndTheGroundCanBeTinted) {
+  openWindow();
+  QWidget* palette = child<QWidget>("Image2");
+  struct Case {
+    int zoom;
+    QPoint at;
+    QString text;
+  };
+  const Case cases[] = {
+      {1, {2, 2}, "Kachel 1: rauer Boden – bremst stark, verschmutzt schnell"},
+      {1, {22, 2}, "Kachel 5: Wand – hält das Auto auf"},
+      {1, {17, 2}, "Kachel 4: Wasser – bremst, wäscht den Schmutz ab"},
+      {2, {22, 2}, "Kachel 3: rauer Boden – bremst stark, verschmutzt schnell"},
+      {2, {59, 49}, "Kachel 30: Straße"},
+  };
+  for (const Case& c : cases) {
+    form_->setZoom(c.zoom);
+    QHelpEvent help(QEvent::ToolTip, c.at, palette->mapToGlobal(c.at));
+    QApplication::sendEvent(palette, &help);
+    EXPECT_EQ(QToolTip::text(), c.text) << c.at.x() << "," << c.at.y() << " at " << c.zoom;
+  }
+  QToolTip::hideText();
+  // "Untergrund" tints walls and rough ground, not the road: a wall at (1, 1),
+  // road at (3, 1), the fresh map's rough ground between them.
+  form_->setZoom(1);
+  QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(22, 2));  // kind 5
+  clickCell(3, 1);
+  QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(7, 2));  // kind 2
+  EXPECT_EQ(picture("Image1"), corePicture());
+  trigger("ground");
+  const QImage shown = picture("Image1"), core = corePicture();
+  EXPECT_NE(shown.pixel(3, 3), core.pixel(3, 3));
+  EXPECT_NE(shown.pixel(8, 3), core.pixel(8, 3));
+  EXPECT_EQ(shown.pixel(13, 3), core.pixel(13, 3));
+  trigger("ground");
+  EXPECT_EQ(picture("Image1"), corePicture());
+}
+
+TEST_F(WindowTest, RecentFilesLeaveOutMissingFilesAndListALinkedFileOnce) {
+  writePatternLevel("a.lvl");
+  writePatternLevel("b.lvl", 1);
+  ASSERT_TRUE(QFile::link(path("a.lvl"), path("link.lvl")));
+  openWindow();
+  for (const char* name : {"a.lvl", "b.lvl", "link.lvl"}) form_->openFile(path(name));
+  const QString a = QFileInfo(path("a.lvl")).canonicalFilePath();
+  const QString b = QFileInfo(path("b.lvl")).canonicalFilePath();
+  EXPECT_EQ(form_->recentFiles(), (QStringList{a, b}));
+  ASSERT_TRUE(QFile::remove(path("b.lvl")));
+  EXPECT_EQ(form_->recentFiles(), QStringList{a});
+  form_.reset();
+  openWindow();
+  QMenu* recent = child<QMenu>("recentMenu");
+  emit recent->aboutToShow();
+  ASSERT_EQ(recent->actions().size(), 1);
+  EXPECT_EQ(recent->actions()[0]->text(), "&1 " + a);
+}
+
+TEST_F(WindowTest, CtrlSSavesToTheFileCtrlOOpensAndCtrlNStartsANewLevel) {
+  openWindow();
+  activate();
+  // Never saved: Ctrl+S asks for a name as "Level speichern" does.
+  chooser_->answers = {path("first")};
+  QTest::keyClick(edit(1), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(chooser_->seen.size(), 1u);
+  EXPECT_EQ(chooser_->seen[0].title, "Zorvath - Level speichern");
+  EXPECT_EQ(form_->windowTitle(), caption(path("first.lvl")));
+  // Then it saves to that file without asking.
+  clickCell(2, 2);
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(12, 7));  // kind 9
+  QTest::keyClick(edit(1), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(chooser_->seen.size(), 1u);
+  EXPECT_EQ(readAll(path("first.lvl")).split(' ').value(65), "9");
+  EXPECT_TRUE(boxes_.empty());
+  // An opened file is saved where it came from, its name as it is.
+  writePatternLevel("plain");
+  form_->openFile(path("plain"));
+  clickCell(1, 1);
+  QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton, {}, QPoint(2, 2));  // kind 1
+  QTest::keyClick(edit(1), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(readAll(path("plain")).split(' ').value(0), "1");
+  EXPECT_FALSE(QFile::exists(path("plain.lvl")));
+  // Ctrl+O is "Level öffnen", Ctrl+N "Level neu erstellen".
+  chooser_->answers = {std::nullopt};
+  QTest::keyClick(edit(1), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(chooser_->seen.size(), 2u);
+  EXPECT_EQ(chooser_->seen[1].title, "Zorvath - Level öffnen");
+  QTest::keyClick(edit(1), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(form_->windowTitle(), caption("noname.lvl"));
+  // The 2002 items still show no keys.
+  for (const char* item : {"N1", "Levelffnen1", "N2"})
+    EXPECT_TRUE(child<QAction>(item)->shortcut().isEmpty()) << item;
+}
+
+TEST_F(WindowTest, F1ShowsTheKeysAndTools) {
+  openWindow();
+  activate();
+  QTest::keyClick(edit(1), Qt::Key_F1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, "trackedit");
+  for (const char* mentioned : {"Shift + Ziehen", "Alt + Klick", "Strg+C", "Strg+S", "F5"})
+    EXPECT_TRUE(boxes_[0].text.contains(QString::fromUtf8(mentioned))) << mentioned;
+}
+
+TEST_F(WindowTest, DialogsAndBoxesSpeakGermanAndBoxesKeepTheirTitles) {
+  openWindow();
+  QFileDialog& dialog = form_->openDialog();
+  dialog.show();
+  QStringList texts;
+  for (QLabel* text : dialog.findChildren<QLabel*>()) texts << text->text();
+  for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) texts << button->text();
+  dialog.hide();
+  for (const char* english : {"Look in:", "File name:", "Cancel", "&Open", "Open"})
+    EXPECT_FALSE(texts.contains(english)) << english;
+  EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join('|').toStdString();
+  // A box with a short text is wide enough for its title beside the title
+  // bar's buttons.
+  QMessageBox box(QMessageBox::Critical, "trackedit", "Disk full.", QMessageBox::Ok, form_.get());
+  fitTitle(box);
+  box.show();
+  EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance("trackedit") + 160);
+  box.hide();
+}
+
+// trackedit --check without a display: a line for each file, exit status 1
+// when any track cannot be lapped.
+TEST_F(WindowTest, TheCheckRunsFromTheCommandLine) {
+  const QString program = qEnvironmentVariable("QV_RUN_DIR") + "/trackedit";
+  const QString shipped = qEnvironmentVariable("QV_RUN_DIR") + "/dat/level1.lvl";
+  writeFile(path("empty.lvl"), "");
+  QProcess process;
   QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
   noDisplay.insert("QT_QPA_PLATFORM", "xcb");
   noDisplay.remove("DISPLAY");
   noDisplay.remove("WAYLAND_DISPLAY");
   process.setProcessEnvironment(noDisplay);
-  for (const char* option : {"--version", "--help"}) {
-    process.start(program, {option});
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 0) << option;
-    EXPECT_FALSE(process.readAllStandardOutput().isEmpty()) << option;
-  }
+  process.start(program, {"--check", shipped});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+  const QString good = QString::fromUtf8(process.readAllStandardOutput());
+  EXPECT_TRUE(good.startsWith(shipped + ": Die Strecke ist befahrbar: eine Runde ist "));
+  EXPECT_EQ(good.count('\n'), 1);
+  process.start(program, {"--check", shipped, path("empty.lvl"), path("none.lvl")});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 1);
+  const QStringList lines =
+      QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], good.trimmed());
+  EXPECT_TRUE(lines[1].startsWith(path("empty.lvl") +
+                                  ": Die Strecke ist nicht befahrbar. Das Spiel liest die Strecke "
+                                  "nicht: Ungültige Kachel 0 bei Spalte 1, Zeile 1;"))
+      << lines[1].toStdString();
+  EXPECT_EQ(lines[2], path("none.lvl") + ": File not found");
 }
 
 // With the metrics of 2002's window font the labels fit before their fields.
@@ -1477,6 +1962,129 @@ TEST(WindowHelpers, TheTileSheetMustBeABitmap) {
             static_cast<std::uint32_t>(c.red() | c.green() << 8 | c.blue() << 16));
 }
 
+TEST(WindowHelpers, TheDataFolderIsTheCurrentOneOrTheInstallations) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString current = dir.filePath("current"), bin = dir.filePath("prefix/bin");
+  const QString installed = installedDataFolder(bin);
+  // Beside the program's share/ (share/quarvel2002, or share/games/quarvel2002).
+  EXPECT_TRUE(installed.startsWith(dir.filePath("prefix/share/"))) << installed.toStdString();
+  EXPECT_TRUE(installed.endsWith("/quarvel2002")) << installed.toStdString();
+  for (const QString& folder : {current, bin, installed}) ASSERT_TRUE(QDir().mkpath(folder));
+  auto sheetIn = [](const QString& folder, bool there) {
+    const QString file = QDir(folder).filePath("select.bmp");
+    if (there) return makeSheet().save(file, "BMP");
+    return !QFile::exists(file) || QFile::remove(file);
+  };
+  struct Case {
+    bool inCurrent, inInstalled, inProgram;
+    QString found;
+  };
+  const Case cases[] = {
+      {true, true, true, current},     // the 2002 way: the folder it starts in
+      {false, true, true, installed},  // an installation started anywhere
+      {false, false, true, bin},       // a build: beside the program
+      {false, false, false, bin},      // nowhere: the program's folder is named
+      {true, false, false, current},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sheetIn(current, c.inCurrent));
+    ASSERT_TRUE(sheetIn(installed, c.inInstalled));
+    ASSERT_TRUE(sheetIn(bin, c.inProgram));
+    EXPECT_EQ(findDataFolder(current, bin), c.found) << c.inCurrent << c.inInstalled << c.inProgram;
+  }
+  // "Level öffnen" starts in the current folder, or in the shipped tracks
+  // of data found elsewhere.
+  ASSERT_TRUE(QDir().mkpath(QDir(installed).filePath("dat/tracks")));
+  EXPECT_EQ(openFolder(current, current), current);
+  EXPECT_EQ(openFolder(installed, current), QDir(installed).filePath("dat/tracks"));
+  EXPECT_EQ(openFolder(bin, current), current);  // no tracks there
+  // A folder named select.bmp is no sheet.
+  ASSERT_TRUE(sheetIn(current, false));
+  ASSERT_TRUE(QDir().mkpath(QDir(current).filePath("select.bmp")));
+  EXPECT_EQ(findDataFolder(current, bin), bin);
+}
+
+TEST(WindowHelpers, TheSelectionFrameLiesRoundItsCells) {
+  struct Case {
+    Cell first, last;
+    int zoom;
+    QRect frame;
+  };
+  const Case cases[] = {
+      {{1, 1}, {64, 64}, 1, {0, 0, 320, 320}},
+      {{3, 4}, {5, 6}, 1, {10, 15, 15, 15}},
+      {{3, 4}, {5, 6}, 4, {40, 60, 60, 60}},
+      {{7, 7}, {7, 7}, 2, {60, 60, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(selectionFrame(c.first, c.last, c.zoom), c.frame) << c.first.x << " at " << c.zoom;
+  }
+  // Drawn on the frame's own pixels, dark and light, and nowhere else.
+  QImage view(100, 100, QImage::Format_RGB32);
+  view.fill(QColor(0, 128, 0));
+  {
+    QPainter painter(&view);
+    drawSelectionFrame(painter, {3, 4}, {5, 6}, 2);
+  }
+  const QRect frame(20, 30, 30, 30);
+  QSet<QRgb> colours;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const bool onFrame = frame.contains(x, y) && !frame.adjusted(1, 1, -1, -1).contains(x, y);
+      if (onFrame) {
+        colours.insert(view.pixel(x, y));
+      } else {
+        ASSERT_EQ(view.pixelColor(x, y), QColor(0, 128, 0)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_TRUE(colours.contains(qRgb(0, 0, 0)));
+  EXPECT_TRUE(colours.contains(qRgb(255, 255, 255)));
+}
+
+TEST(WindowHelpers, TheGroundTintMarksWallsAndRoughGroundOnly) {
+  QImage map(320, 320, QImage::Format_RGB32);
+  map.fill(QColor(90, 90, 90));
+  MapViewOptions options;
+  options.ground = true;
+  for (auto& column : options.kinds) column.fill(2);  // road
+  options.kinds[3][4] = 5;                            // a wall
+  options.kinds[10][2] = 1;                           // rough ground
+  options.kinds[20][20] = 4;                          // water
+  options.kinds[21][20] = 7;                          // loose ground
+  for (const int zoom : {1, 3}) {
+    options.zoom = zoom;
+    const QImage view = mapView(map, options);
+    const int size = 5 * zoom;
+    auto colourOf = [&](int x, int y) {
+      return view.pixelColor((x - 1) * size + 2, (y - 1) * size + 2);
+    };
+    const QColor plain(90, 90, 90);
+    const QColor wall = colourOf(3, 4), rough = colourOf(10, 2);
+    EXPECT_NE(wall, plain) << zoom;
+    EXPECT_NE(rough, plain) << zoom;
+    EXPECT_NE(wall, rough) << zoom;
+    EXPECT_GT(wall.red(), wall.green()) << zoom;  // walls tinted red
+    for (const Cell cell : {Cell{20, 20}, Cell{21, 20}, Cell{1, 1}, Cell{64, 64}})
+      EXPECT_EQ(colourOf(cell.x, cell.y), plain) << cell.x << "," << cell.y;
+  }
+}
+
+TEST(WindowHelpers, TheGridOnlyShadesTheCellEdges) {
+  QImage map(320, 320, QImage::Format_RGB32);
+  map.fill(QColor(200, 200, 200));
+  MapViewOptions options;
+  options.grid = true;
+  const QImage view = mapView(map, options);
+  // A line on every fifth pixel, lighter than a third of the colour; the
+  // cells' insides untouched.
+  const QColor line = view.pixelColor(5, 2), inside = view.pixelColor(7, 7);
+  EXPECT_EQ(inside, QColor(200, 200, 200));
+  EXPECT_LT(line.red(), 200);
+  EXPECT_GT(line.red(), 200 * 2 / 3);
+}
+
 }  // namespace
 }  // namespace qv::editor
 
@@ -1490,5 +2098,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  // As the program does: Qt's own texts in German.
+  qv::editor::installGermanTranslations(app);
   return RUN_ALL_TESTS();
 }

@@ -23,7 +23,9 @@ for f in bin/qvrl2002 bin/trackedit \
     share/applications/net.quarvel2002.Quarvel2002.desktop \
     share/applications/net.quarvel2002.TrackEdit.desktop \
     share/metainfo/net.quarvel2002.Quarvel2002.metainfo.xml \
-    share/man/man6/qvrl2002.6 share/man/man6/trackedit.6; do
+    share/man/man6/qvrl2002.6.gz share/man/man6/trackedit.6.gz \
+    share/doc/quarvel2002/copyright share/doc/quarvel2002/changelog.gz \
+    share/doc/quarvel2002-editor/copyright share/doc/quarvel2002-editor/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/qvrl2002" ] || fail "qvrl2002 is not executable"
@@ -43,16 +45,21 @@ for size in 16 32 48 64 128 256; do
     [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$icon is ${w}x$h"
   done
 done
-# Every desktop entry names an icon that is installed.
+# Every desktop entry names an icon that is installed, and the window's class:
+# on X11 WM_CLASS is the program's name; on Wayland the program names its
+# entry (the desktop id is in the program).
 for d in "$share"/applications/*.desktop; do
   desktop-file-validate "$d" || fail "$d does not validate"
   icon=$(sed -n 's/^Icon=//p' "$d")
   [ -s "$share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$d names icon $icon, not installed"
+  program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$d")
+  [ "$(sed -n 's/^StartupWMClass=//p' "$d")" = "$program" ] || fail "$d: StartupWMClass is not $program"
+  grep -qa "$(basename "$d" .desktop)" "$prefix/bin/$program" || fail "$program does not name $d"
 done
 appstreamcli validate --no-net "$share"/metainfo/*.xml >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log"; fail "metainfo does not validate"; }
-for m in "$share"/man/man6/*.6; do
-  out=$(groff -man -ww -z -Tutf8 "$m" 2>&1)
+for m in "$share"/man/man6/*.6.gz; do
+  out=$(zcat "$m" | groff -man -ww -z -Tutf8 2>&1)
   [ -z "$out" ] || fail "$m: $out"
 done
 
@@ -70,13 +77,57 @@ status=$?
 set -e
 [ "$status" = 2 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" = 1 ] &&
   grep -q -- '--bogus.*try --help' "$work/err" || { cat "$work/err"; fail "an unknown option: $status"; }
-set +e
-"$prefix/bin/qvrl2002" --skip-intro --no-sound "$elsewhere/none.lvl" >"$work/out" 2>"$work/err"
-status=$?
-set -e
-[ "$status" = 1 ] || { cat "$work/err"; fail "installed game ended with $status"; }
-grep -qx "qvrl2002: $elsewhere/none.lvl: Datei nicht gefunden" "$work/err" ||
-  { cat "$work/err"; fail "installed game did not reach the race set-up"; }
+# A level named on the command line is found (from this folder, then the
+# data folder, then among the shipped tracks by name) and read before any
+# window opens: without a display, a game that got as far as its window says so.
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/qvrl2002" "$@"; }
+tracks="circuit, desert, forest, rally, river"
+nowindow="qvrl2002: no display to open the window on"
+printf '1,2,x\n' >"$elsewhere/bad.lvl"
+while IFS='|' read -r args said; do
+  set +e
+  # shellcheck disable=SC2086 # the arguments are split as written
+  nodisplay --skip-intro --no-sound $args >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+  [ "$status" = 1 ] && grep -qF -- "$said" "$work/err" ||
+    { cat "$work/err"; fail "qvrl2002 $args: status $status"; }
+done <<EOF
+$elsewhere/none.lvl|qvrl2002: $elsewhere/none.lvl: Datei nicht gefunden (not in $elsewhere, nor in $share/quarvel2002, nor a track: $tracks)
+bad.lvl|qvrl2002: bad.lvl: Ungültige Zahl (Wert Nr. 3)
+--track nope|qvrl2002: no track is called "nope" (the tracks in $share/quarvel2002/dat/tracks: $tracks)
+forest|$nowindow
+--track forest|$nowindow
+dat/tracks/river.lvl|$nowindow
+EOF
+
+# The installed editor, started from that folder too, finds select.bmp beside
+# its share/ folder: the first thing it says is that the level named on its
+# command line is missing, nothing of the sheet. Its desktop entry names no
+# working folder.
+! grep -q '^Path=' "$share/applications/net.quarvel2002.TrackEdit.desktop" ||
+  fail "the editor's desktop entry names a working folder"
+editor_says() {  # editor_says TEXT: the first thing the installed editor says is TEXT
+  # A fresh file for each start, so an earlier start's words are never read;
+  # the child clears the folder's EXIT trap before it becomes the editor, so
+  # a kill that comes before that cannot remove the folder.
+  rm -f "$work/editor.err"
+  (
+    trap - EXIT
+    XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=offscreen \
+      exec "$prefix/bin/trackedit" "$elsewhere/none.lvl" 2>"$work/editor.err"
+  ) &
+  local pid=$! tries=0
+  until grep -qs '^trackedit: ' "$work/editor.err" || [ $tries -ge 600 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ "$(grep -m1 '^trackedit: ' "$work/editor.err")" = "$1" ]
+}
+editor_says "trackedit: File not found." ||
+  { cat "$work/editor.err"; fail "the installed editor did not find its sheet"; }
 
 # With the installed data moved away, it says where it looked.
 mv "$share/quarvel2002" "$work/moved"
@@ -87,6 +138,9 @@ set -e
 [ "$status" = 1 ] || fail "without data the game ended with $status"
 grep -qx "qvrl2002: dat/legal.dat: not found (in $prefix/bin)" "$work/err" ||
   { cat "$work/err"; fail "the missing data was not reported"; }
+# And the editor says it cannot open its sheet.
+editor_says "trackedit: Cannot open file select.bmp." ||
+  { cat "$work/editor.err"; fail "the editor's missing sheet was not reported"; }
 # And --data points it at the data wherever it is.
 set +e
 "$prefix/bin/qvrl2002" --data "$work/moved" --skip-intro "$elsewhere/none.lvl" 2>"$work/err"

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "game/flow.h"
 #include "game/options.h"
+#include "game/track.h"
 #include "tests/game/game_fixture.h"
 
 namespace qv::game {
@@ -67,6 +69,57 @@ TEST(DataFiles, EachMissingOrBrokenPictureIsNamedWithTheFolder) {
     EXPECT_EQ(checkDataFiles(folder.path()), "qvrl2002: dat/" + std::string(c.file) + ": " +
                                                  c.reason + " (in " + folder.path().string() + ")");
   }
+}
+
+TEST(LevelFile, FromTheStartFolderThenTheDataFolderThenAShippedTrack) {
+  testing::GameFolder data;
+  testing::GameFolder started;
+  std::filesystem::create_directories(data.path() / "dat" / "tracks");
+  for (const char* track : {"forest.lvl", "rally.lvl"}) {
+    std::ofstream(data.path() / "dat" / "tracks" / track) << "1\n";
+  }
+  std::filesystem::create_directory(data.path() / "dat" / "tracks" / "folder.lvl");
+  std::ofstream(started.path() / "mine.lvl") << "1\n";
+  std::ofstream(started.path() / "rally") << "1\n";  // a file of a track's name
+  const auto& d = data.path();
+  const auto& s = started.path();
+  const struct {
+    std::filesystem::path named, expect;
+  } cases[] = {
+      {"mine.lvl", s / "mine.lvl"},
+      {s / "mine.lvl", s / "mine.lvl"},
+      {"dat/level1.lvl", s / "dat/level1.lvl"},
+      {"dat/tracks/forest.lvl", d / "dat/tracks/forest.lvl"},
+      {"forest", d / "dat/tracks/forest.lvl"},
+      {"forest.lvl", d / "dat/tracks/forest.lvl"},
+      {"rally", s / "rally"},
+      {"desert", {}},
+      {"folder", {}},
+      {"sub/forest", {}},
+      {d / "dat/tracks/none.lvl", {}},
+      {"..", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    EXPECT_EQ(findLevelFile(c.named, s, d), c.expect);
+  }
+  EXPECT_EQ(findShippedTrack("rally", d), d / "dat/tracks/rally.lvl");
+  EXPECT_EQ(findShippedTrack("../tracks/rally", d), "");
+  EXPECT_EQ(findShippedTrack("", d), "");
+  EXPECT_EQ(shippedTrackNames(d), "forest, rally");
+  EXPECT_EQ(shippedTrackNames(s), "");
+}
+
+TEST(LevelFile, IsReadAsTheRaceReadsItWithTheSameReport) {
+  testing::GameFolder folder;
+  EXPECT_EQ(checkLevelFile(folder.dat("level1.lvl")), "");
+  folder.write("bad.lvl", "1,2,x\n");
+  EXPECT_EQ(checkLevelFile(folder.dat("bad.lvl")),
+            "qvrl2002: " + folder.dat("bad.lvl").string() + ": Ungültige Zahl (Wert Nr. 3)");
+  EXPECT_EQ(checkLevelFile(folder.dat("none.lvl")),
+            "qvrl2002: " + folder.dat("none.lvl").string() + ": Datei nicht gefunden");
+  EXPECT_EQ(checkLevelFile(folder.path()),
+            "qvrl2002: " + folder.path().string() + ": Datei nicht gefunden");
 }
 
 }  // namespace

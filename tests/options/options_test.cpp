@@ -28,6 +28,11 @@ struct Expect {
   bool records = false;
   std::string recordsLevel{};
   bool ghost = false;
+  bool noRecords = false;
+  std::string shotFolder{};
+  pc::ShotFormat shotFormat = pc::ShotFormat::Bmp;
+  std::string shotFolderDefault{};
+  std::string track{};
 };
 
 TEST(CommandLine, EachOptionLandsInItsField) {
@@ -59,6 +64,11 @@ TEST(CommandLine, EachOptionLandsInItsField) {
       {{"--records"}, {.records = true}},
       {{"--records", "t.lvl"}, {.records = true, .recordsLevel = "t.lvl"}},
       {{"--ghost", "t.lvl"}, {.level = "t.lvl", .ghost = true}},
+      {{"--no-records", "t.lvl"}, {.level = "t.lvl", .noRecords = true}},
+      {{"--screenshot-folder", "pictures"}, {.shotFolder = "pictures"}},
+      {{"--screenshot-format=png"}, {.shotFormat = pc::ShotFormat::Png}},
+      {{"--screenshot-folder-default", "pictures"}, {.shotFolderDefault = "pictures"}},
+      {{"--track", "forest"}, {.track = "forest"}},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -79,6 +89,11 @@ TEST(CommandLine, EachOptionLandsInItsField) {
     EXPECT_EQ(options.records, c.expect.records);
     EXPECT_EQ(options.recordsLevel, c.expect.recordsLevel);
     EXPECT_EQ(options.ghost, c.expect.ghost);
+    EXPECT_EQ(options.noRecords, c.expect.noRecords);
+    EXPECT_EQ(options.host.shotFolder, c.expect.shotFolder);
+    EXPECT_EQ(options.host.shotFormat, c.expect.shotFormat);
+    EXPECT_EQ(options.shotFolderDefault, c.expect.shotFolderDefault);
+    EXPECT_EQ(options.track, c.expect.track);
   }
 }
 
@@ -118,6 +133,9 @@ TEST(CommandLine, FaultsEndWithStatusTwoOnOneLineNamingThem) {
       {{"--data", "/no/such/folder"}, "/no/such/folder"},
       {{"--fullscreen", "--window"}, "--window"},
       {{"--skip-intro", "--intro"}, "--intro"},
+      {{"--screenshot-format", "gif"}, "gif"},
+      {{"--screenshot-folder", "a ;b"}, "--screenshot-folder"},
+      {{"--track", "forest", "t.lvl"}, "--track"},
       {{"one.lvl", "two.lvl"}, "two.lvl"},
       {{"one.lvl", "--level", "two.lvl"}, "--level"},
       {{"--skip-intro=maybe"}, "maybe"},

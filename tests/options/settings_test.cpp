@@ -27,6 +27,8 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   saved.game.soundAtStart = false;
   saved.ghost = true;
   saved.game.skipIntro = true;
+  saved.host.shotFolder = "/home/p/Bilder";
+  saved.host.shotFormat = pc::ShotFormat::Png;
   saved.host.keys[key(pc::Action::SteerLeft)] = pc::HostKey::A;
   saved.host.keys[key(pc::Action::SteerRight)] = pc::HostKey::D;
   saved.host.keys[key(pc::Action::Accelerate)] = pc::HostKey::Keypad8;
@@ -46,6 +48,8 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_EQ(read.game.soundAtStart, saved.game.soundAtStart);
   EXPECT_EQ(read.ghost, saved.ghost);
   EXPECT_EQ(read.game.skipIntro, saved.game.skipIntro);
+  EXPECT_EQ(read.host.shotFolder, saved.host.shotFolder);
+  EXPECT_EQ(read.host.shotFormat, saved.host.shotFormat);
   EXPECT_EQ(read.host.keys, saved.host.keys);
 
   // The other way round too, from every value back to its default.
@@ -58,6 +62,8 @@ TEST(Settings, WhatIsSavedReadsBackTheSame) {
   EXPECT_TRUE(read.game.soundAtStart);
   EXPECT_FALSE(read.ghost);
   EXPECT_FALSE(read.game.skipIntro);
+  EXPECT_EQ(read.host.shotFolder, "");
+  EXPECT_EQ(read.host.shotFormat, pc::ShotFormat::Bmp);
   EXPECT_EQ(read.host.keys, defaults.host.keys);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
   std::filesystem::remove_all(folder);
@@ -159,6 +165,66 @@ TEST(Settings, AwkwardKeyNamesSurviveASave) {
     EXPECT_EQ(read.host.keys[key(pc::Action::Screenshot)], k) << pc::hostKeyName(k);
   }
   EXPECT_GT(named, 200);
+}
+
+TEST(Settings, FoldersWithAwkwardNamesSurviveASave) {
+  for (const char* folder : {"", "pictures", "~/shots", "/a b/c", " lead", "trail ", "x;y", ";x",
+                             "\"q\"", "\"", "#hash", "[b]", "a=b", "caf\xc3\xa9"}) {
+    SCOPED_TRACE(folder);
+    ASSERT_TRUE(folderFitsSettings(folder));
+    Options saved;
+    saved.host.shotFolder = folder;
+    Options read;
+    read.host.shotFolder = "/elsewhere";
+    const std::string text = formatSettings(saved);
+    EXPECT_EQ(readSettings(text, read), std::vector<std::string>{}) << text;
+    EXPECT_EQ(read.host.shotFolder, folder) << text;
+  }
+  // What a line of the file cannot hold.
+  const std::string longest(kMostFolderBytes, 'x');
+  ASSERT_TRUE(folderFitsSettings(longest));
+  {
+    Options saved;
+    saved.host.shotFolder = longest.substr(1) + ";";  // quoted, the longest line there is
+    Options read;
+    EXPECT_TRUE(readSettings(formatSettings(saved), read).empty());
+    EXPECT_EQ(read.host.shotFolder, saved.host.shotFolder);
+  }
+  for (const std::string& folder : {std::string("a ;b"), std::string("a\t;b"), std::string("a\nb"),
+                                    std::string("a\rb"), std::string("\x1b[2J"), longest + "x"}) {
+    EXPECT_FALSE(folderFitsSettings(folder)) << folder;
+  }
+  // and is left out when read, with its line: a control character, or " ;"
+  // on a line that continues the one before.
+  for (const char* text :
+       {"[screenshots]\nfolder = a\x16\n", "[screenshots]\nfolder = a\n  b ;c\n"}) {
+    Options read;
+    const std::vector<std::string> reports = readSettings(text, read);
+    ASSERT_EQ(reports.size(), 1u) << text;
+    EXPECT_EQ(reports[0].rfind("line ", 0), 0u) << reports[0];
+    EXPECT_NE(reports[0].find("[screenshots] folder: a folder of at most"), std::string::npos);
+  }
+}
+
+TEST(Settings, ThePicturesFolderFromUserDirs) {
+  const struct {
+    const char* userDirs;
+    const char* expect;
+  } cases[] = {
+      {"", "/home/p/Pictures"},
+      {"# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/p/Bilder"},
+      {"XDG_PICTURES_DIR=\"/srv/pics\"", "/srv/pics"},
+      {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/p/b"},
+      {"XDG_PICTURES_DIR=\"$HOME\"", "/home/p"},
+      {"XDG_PICTURES_DIR=\"$HOMEX/a\"", "/home/p/Pictures"},
+      {"XDG_PICTURES_DIR=\"relative\"", "/home/p/Pictures"},
+      {"XDG_PICTURES_DIR=\"$HOME/../../etc\"", "/etc"},
+      {"XDG_MUSIC_DIR=\"$HOME/M\"", "/home/p/Pictures"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(picturesFolder(c.userDirs, "/home/p"), c.expect) << c.userDirs;
+  }
+  EXPECT_EQ(picturesFolder("", "relative"), "");
 }
 
 TEST(Settings, KeysThatCannotBeBoundAreSaidByTheirLine) {

@@ -3,6 +3,7 @@
 #include "pc/sdl_host.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "kit/kit.h"
 
 namespace qv::pc {
 namespace {
@@ -405,6 +408,45 @@ TEST_F(SdlHostTest, BoundScreenshotAndFullscreenKeys) {
   EXPECT_TRUE(host_->takeKey().empty());
   EXPECT_TRUE(std::filesystem::exists(dir / "shot0001.bmp"));
   EXPECT_NE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(SdlHostTest, PngScreenshotsGoToTheirFolderMadeWhenMissing) {
+  char tmpl[] = "/tmp/qv_sdl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  HostOptions options;
+  options.shotFolder = dir / "shots" / "2002";
+  options.shotFormat = ShotFormat::Png;
+  restart(options);
+  std::vector<std::uint8_t> pixels(320 * 200, 7);
+  pixels[320 * 199 + 319] = 1;
+  std::array<std::uint8_t, 768> palette{};
+  palette[7 * 3] = 63;  // colour 7: red at full strength
+  palette[1 * 3 + 2] = 32;
+  host_->attachScreen({pixels.data(), palette.data()});
+  pushKey(SDL_SCANCODE_F12, true);
+  pushKey(SDL_SCANCODE_F12, false);
+  pushKey(SDL_SCANCODE_F12, true);
+  pushKey(SDL_SCANCODE_F12, false);
+  EXPECT_EQ(drainPort(), std::vector<int>{0});
+  EXPECT_TRUE(std::filesystem::exists(options.shotFolder / "shot0002.png"));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, (options.shotFolder / "shot0001.png").c_str()),
+            0);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+  ASSERT_EQ(image.width, 320u);
+  ASSERT_EQ(image.height, 200u);
+  // The palette's 6-bit components widened as the BMP's are.
+  EXPECT_EQ((std::vector<int>{rgb[0], rgb[1], rgb[2]}), (std::vector<int>{255, 0, 0}));
+  const std::size_t last = rgb.size() - 3;
+  EXPECT_EQ((std::vector<int>{rgb[last], rgb[last + 1], rgb[last + 2]}),
+            (std::vector<int>{0, 0, kit::widenComponent(32)}));
+  // Nothing in the working folder.
+  EXPECT_FALSE(std::filesystem::exists("shot0001.png"));
   std::filesystem::remove_all(dir);
 }
 

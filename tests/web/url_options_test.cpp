@@ -1,6 +1,10 @@
 #include "browser/url_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 namespace qv::web {
 namespace {
@@ -49,6 +53,19 @@ TEST(UrlOptions, VolumeOutOfRangeOrMalformedIsLeftAlone) {
     EXPECT_EQ(parseUrlOptions(q, kTracks, kStore).volume, 100) << q;
   }
   EXPECT_EQ(parseUrlOptions("volume=0", kTracks, kStore).volume, 0);
+}
+
+TEST(UrlOptions, SavedSettingsAreTheFirstLineOfTheStoresFile) {
+  const std::filesystem::path store =
+      std::filesystem::temp_directory_path() / ("qv-web-settings-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(store);
+  EXPECT_EQ(readSettings(store), "");
+  {
+    std::ofstream f(store / "web-settings", std::ios::binary);
+    f << "skip-intro&volume=40\nignored\n";
+  }
+  EXPECT_EQ(readSettings(store), "skip-intro&volume=40");
+  std::filesystem::remove_all(store);
 }
 
 }  // namespace

@@ -37,15 +37,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qv_web_reference: bad step %s\n", step.c_str());
       return 2;
     }
+    // The key taken out of its optional once: GCC's optimiser cannot follow
+    // the check above through the chained calls and warns of an unset value.
+    const qv::pc::Key stepKey = *key;
     const std::int64_t frame = std::strtoll(step.c_str(), nullptr, 10);
     if (how == "down") {
       const std::string_view text = std::string_view(step).substr(b + 1, c - b - 1);
       host.script()
           .atFrame(frame)
-          .portCode(qv::pc::makeCode(*key))
-          .typed(qv::pc::typedByKey(*key, text, false));
+          .portCode(qv::pc::makeCode(stepKey))
+          .typed(qv::pc::typedByKey(stepKey, text, false));
     } else {
-      host.script().atFrame(frame).portCode(qv::pc::breakCode(*key));
+      host.script().atFrame(frame).portCode(qv::pc::breakCode(stepKey));
     }
   }
   qv::game::GameOptions options;

@@ -102,6 +102,7 @@ def test_race(run, b, server, downloads):
     ended = b.wait_for("qv.exitStatus !== null", 20)
     run.check("Esc ends the game", bool(ended) and b.eval("qv.exitStatus") == 0,
               str(b.eval("qv.exitStatus")))
+    race_end = json.loads(b.eval("JSON.stringify(qv.state)"))
     # The race was kept in the browser's storage, there at the next visit.
     b.open(server.url(PAGE + "?skip-intro"))
     b.wait_for("typeof qv !== 'undefined' && qv.frames > 0", 30)
@@ -114,6 +115,26 @@ def test_race(run, b, server, downloads):
         replay = wait_download(downloads, kept[0])
         run.check("the replay downloads", replay.startswith(b"Quarvel 2002 replay\n"),
                   f"{len(replay)} bytes")
+        if replay:
+            test_playback(run, b, downloads, kept[0], race_end)
+
+
+def choose_file(b, input_id, path):
+    """Gives the page's file field the file, as the file picker does."""
+    node = b.call("Runtime.evaluate", expression=f"document.getElementById('{input_id}')")
+    b.call("DOM.setFileInputFiles", files=[path], objectId=node["result"]["objectId"])
+
+
+def test_playback(run, b, downloads, name, race_end):
+    """The downloaded replay, given back through the page's picker, plays the
+    same race to the same end."""
+    choose_file(b, "replay-file", os.path.join(downloads, name))
+    played = b.wait_for(f"location.search.includes('play=') && typeof qv !== 'undefined' && "
+                        "qv.exitStatus !== null", 60)
+    end = json.loads(b.eval("JSON.stringify(qv.state)") or "{}") if played else {}
+    same = all(end.get(k) == race_end[k] for k in ("frame", "cellX", "cellY", "subX", "subY"))
+    run.check("a replay file given to the page plays the race again", bool(played) and same,
+              f"race {race_end}, replay {end}")
 
 
 def wait_download(folder, name):
@@ -160,6 +181,68 @@ def test_exactness(run, b, server, reference, data):
               f"browser {web}, native {native}")
 
 
+def paused_digest(b, url):
+    """The frames' digest at the test clock's first stop (race frame 1)."""
+    if url:
+        b.open(url)
+    if not b.wait_for("typeof qv !== 'undefined' && qv.pausedAt === 1 && "
+                      "qv.state !== null", 30):
+        return None
+    return b.eval("qv.state.frames")
+
+
+def test_level_file(run, b, server, data):
+    """A level file given through the page's picker is the level raced."""
+    default = paused_digest(b, server.url(PAGE + "?skip-intro&test-clock"))
+    choose_file(b, "level-file", os.path.abspath(os.path.join(data, "dat", "tracks", "forest.lvl")))
+    b.wait_for("location.search.includes('level-file=forest.lvl')", 20)
+    given = paused_digest(b, None)
+    shipped = paused_digest(b, server.url(PAGE + "?skip-intro&test-clock&level=forest"))
+    run.check("a level file given to the page is raced, as the shipped track by name",
+              given is not None and given == shipped and given != default,
+              f"given {given}, level=forest {shipped}, level1 {default}")
+
+
+def test_settings(run, b, server):
+    """Settings saved on the page stand for an address without options."""
+    b.open(server.url(PAGE))
+    b.wait_for("typeof qv !== 'undefined' && qv.frames > 0", 30)
+    b.eval("document.getElementById('skip').checked = true; "
+           "document.getElementById('keep').click()")
+    saved = b.wait_for("document.getElementById('note').textContent === 'Settings saved.'", 10)
+    b.open(server.url(PAGE))
+    raced = b.wait_for("typeof qv !== 'undefined' && qv.state !== null && qv.state.frame > 0", 20)
+    run.check("saved settings apply at the next visit", bool(saved) and bool(raced))
+    b.eval("Module.FS.unlink('/store/quarvel2002/web-settings'); qv.saveStore()", True)
+
+
+# A gamepad of the standard layout whose buttons the test holds (qvPad[i]).
+FAKE_PAD = """
+window.qvPad = [];
+navigator.getGamepads = () => [{
+  id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+  axes: [0, 0, 0, 0],
+  buttons: Array.from({length: 17}, (_, i) => ({pressed: !!qvPad[i], touched: !!qvPad[i],
+                                               value: qvPad[i] ? 1 : 0})),
+}];
+"""
+
+
+def test_gamepad(run, b, server):
+    script = b.call("Page.addScriptToEvaluateOnNewDocument", source=FAKE_PAD)["identifier"]
+    try:
+        b.open(server.url(PAGE + "?skip-intro"))
+        b.wait_for("typeof qv !== 'undefined' && qv.frames > 0 && qv.state !== null", 30)
+        b.eval("qvPad[0] = true")  # A: the up arrow
+        moved = b.wait_for("qv.state.speed > 0.1", 20)
+        b.eval("qvPad[0] = false; qvPad[8] = true")  # Back: Esc
+        ended = b.wait_for("qv.exitStatus === 0", 20)
+        run.check("a gamepad's A drives and its Back ends the game", bool(moved) and bool(ended),
+                  str(b.eval("JSON.stringify([qv.state, qv.exitStatus])")))
+    finally:
+        b.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+
+
 def test_from_disk(run, b, folder):
     b.open("file://" + os.path.abspath(os.path.join(folder, PAGE)) + "?skip-intro")
     run.check("the single file plays from disk",
@@ -177,6 +260,9 @@ def main():
         for test in (lambda: test_race(run, b, server, downloads),
                      lambda: test_exactness(run, b, server, reference, data),
                      lambda: test_screenshot(run, b, server, downloads),
+                     lambda: test_level_file(run, b, server, data),
+                     lambda: test_settings(run, b, server),
+                     lambda: test_gamepad(run, b, server),
                      lambda: test_from_disk(run, b, folder)):
             try:
                 test()
