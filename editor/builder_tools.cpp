@@ -78,11 +78,36 @@ class SelectionFrame : public QWidget {
 }  // namespace
 
 void fitTitle(QMessageBox& box) {
+  if (box.property("titleFitted").toBool()) return;
+  box.setProperty("titleFitted", true);
   const int wanted = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
     grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
   }
+}
+
+namespace {
+
+// Fits every message box's width to its title as it is shown: the editor's
+// own boxes and those of Qt's dialogs alike.
+class BoxTitleFitter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) fitTitle(*box);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void fitEveryBoxTitle(QApplication& app) {
+  app.installEventFilter(new BoxTitleFitter(&app));
 }
 
 void TForm1::buildSelectionFrame() {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <queue>
 #include <tuple>
 
@@ -202,7 +203,7 @@ bool facesAway(const TrackCheck& check, std::int32_t heading) {
   way.insert(way.end(), check.route.begin(), check.route.end());
   if (way.size() < 2) return false;
   const Cell ahead = way[std::min(kHeadingLookAhead, way.size() - 1)];
-  const double angle = heading * 2 * 3.14159265358979323846 / 256;
+  const double angle = heading * 2 * std::numbers::pi / 256;
   const double along =
       (ahead.x - check.start.x) * std::sin(angle) - (ahead.y - check.start.y) * std::cos(angle);
   return along < 0;

@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
   // program's name, the entry's StartupWMClass).
   QGuiApplication::setDesktopFileName("net.quarvel2002.TrackEdit");
   qv::editor::installGermanTranslations(app);
+  qv::editor::fitEveryBoxTitle(app);
   qv::editor::TForm1 form;
   qv::editor::Form1 = &form;
   qv::editor::saveRecoveryOnTerminationSignals(form);

@@ -30,7 +30,6 @@ TForm1::TForm1(std::unique_ptr<FileChooser> chooser, MessageBoxFunction messageB
   if (!messageBox_) {
     messageBox_ = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
       QMessageBox box(icon, title, text, QMessageBox::Ok, this);
-      fitTitle(box);
       box.exec();
     };
   }

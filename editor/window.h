@@ -32,6 +32,7 @@
 #include "editor/undo_step.h"
 
 class QAction;
+class QApplication;
 class QMenu;
 class QScrollArea;
 
@@ -46,8 +47,11 @@ inline constexpr const char* kGridKey = "view/grid";
 inline constexpr const char* kOverlayKey = "view/overlay";
 inline constexpr const char* kGroundKey = "view/ground";
 
-// Widens a message box so that the window system need not cut its title.
+// Widens a message box so that the window system need not cut its title
+// (once: a box shown again keeps its width).
 void fitTitle(QMessageBox& box);
+// Does so for every message box the application shows.
+void fitEveryBoxTitle(QApplication& app);
 
 // Shows a message box with an OK button.
 using MessageBoxFunction =

@@ -2,6 +2,7 @@
 // endings: every ending throws pc::ProgramExit, which runGame catches.
 #include "game/flow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "game/stages.h"
@@ -224,6 +226,36 @@ void raceFrame(Game& g) {
 
 void raceLoop(Game& g) {
   for (;;) raceFrame(g);
+}
+
+void showReportScreen(kit::Kit& kit, pc::Machine& pc, Race& race, const GameOptions& options,
+                      std::span<const std::string> lines) {
+  Game g{race, kit, pc, &options};
+  constexpr int kColumns = kLayerWidth / 8;
+  try {
+    startUp(g);
+    kit::Palette palette{};
+    std::fill(palette.end() - 3, palette.end(), std::uint8_t{63});  // kTitleText: white
+    kit.setPalette(palette);
+    kit.clearLayer(kScreenLayer);
+    int y = 8;
+    for (const std::string& line : lines) {
+      const std::string text = kit::toCp437(line);
+      for (std::size_t at = 0; at < text.size() && y < kLayerHeight - 24; at += kColumns, y += 10) {
+        kit.print(kScreenLayer, text.substr(at, kColumns), 0, y, kTitleText);
+      }
+      y += 6;
+    }
+    kit.print(kScreenLayer, kit::toCp437(kPressKeyText), 100, kLayerHeight - 16, kTitleText);
+    for (int frame = 0; frame < kReportScreenFrames && pc.takeKey().empty(); ++frame) {
+      pc.waitRetrace();
+    }
+  } catch (const pc::ProgramExit&) {
+    // The window closed.
+  }
+  kit.shutDown();
+  pc.attachScreen({});
+  kit.setScreenHook({});
 }
 
 int runGame(kit::Kit& kit, pc::Machine& pc, const GameOptions& options) {

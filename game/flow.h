@@ -72,6 +72,14 @@ std::FILE* openDataFile(const Game& g, std::string_view dosPath);
 // or an empty text.
 std::string checkDataFiles(const std::filesystem::path& folder);
 
+// After the program's end: shows `lines` on a screen of their own (wrapped
+// to its width, white on black, the press-a-key text below) until a key is
+// pressed, the window closes or kReportScreenFrames display frames have
+// passed; the kit is shut down again after it.
+inline constexpr int kReportScreenFrames = 15 * 70;
+void showReportScreen(kit::Kit& kit, pc::Machine& pc, Race& race, const GameOptions& options,
+                      std::span<const std::string> lines);
+
 // The phases, in the order runGame calls them. Each may end the program by
 // throwing pc::ProgramExit.
 void startUp(Game& g);          // kit start, graphics mode, screen attached

@@ -12,30 +12,67 @@
 
 namespace qv::game {
 
-std::vector<GhostFrame> ghostLap(const Replay& replay, int lapNumber) {
+namespace {
+
+// Plays the replay's race without drawing it, calling `frame` after every
+// race frame until it returns false or the race ends. False when the
+// replay's level does not read.
+template <typename Frame>
+bool playSilently(const Replay& replay, Frame frame) {
   const auto race = std::make_unique<Race>();
   Race& r = *race;
   placeCarAtSetUp(r);
-  if (!parseTrack(replay.level, r).ok()) return {};
+  if (!parseTrack(replay.level, r).ok()) return false;
   startRaceState(r, replay.soundAtStart);
   kit::Kit kit;  // never started: the race's frames are not drawn
   pc::SilentMachine silent;
   ReplayPlayer player(silent, replay);
   Game g{r, kit, player};
-  std::vector<GhostFrame> lap;
   try {
     for (;;) {
       raceFrame(g);
-      if (r.lapNumber > lapNumber) return lap;
-      if (r.lapNumber == lapNumber) {
-        lap.push_back(
-            {r.carCellX, r.carCellY, r.carSubX, r.carSubY, r.carHeading, r.dirtStage, r.animFrame});
-      }
+      if (!frame(static_cast<const Race&>(r))) return true;
     }
   } catch (const pc::ProgramExit&) {
-    // Esc, a wreck or the replay's end before the lap was done.
+    // Esc, a wreck or the replay's end.
   }
-  return {};
+  return true;
+}
+
+}  // namespace
+
+std::vector<GhostFrame> ghostLap(const Replay& replay, int lapNumber) {
+  std::vector<GhostFrame> lap;
+  bool done = false;
+  playSilently(replay, [&](const Race& r) {
+    if (r.lapNumber > lapNumber) {
+      done = true;
+      return false;
+    }
+    if (r.lapNumber == lapNumber) {
+      lap.push_back(
+          {r.carCellX, r.carCellY, r.carSubX, r.carSubY, r.carHeading, r.dirtStage, r.animFrame});
+    }
+    return true;
+  });
+  if (!done) lap.clear();
+  return lap;
+}
+
+std::vector<std::uint32_t> lapFrames(const Replay& replay) {
+  std::vector<std::uint32_t> laps;
+  std::uint32_t frames = 0;
+  std::int16_t lap = 1;
+  playSilently(replay, [&](const Race& r) {
+    ++frames;
+    if (r.lapNumber != lap) {
+      lap = r.lapNumber;
+      laps.push_back(frames);
+      frames = 0;
+    }
+    return true;
+  });
+  return laps;
 }
 
 Ghost makeGhost(std::vector<GhostFrame> lap) {

@@ -37,6 +37,10 @@ struct Ghost {
 // replay's level does not read or the race ends before the lap is done.
 std::vector<GhostFrame> ghostLap(const Replay& replay, int lapNumber);
 
+// Plays the replay's race without drawing it and returns the race frames of
+// every lap it completes, lap 1 first; empty when the level does not read.
+std::vector<std::uint32_t> lapFrames(const Replay& replay);
+
 // A ghost ready to race: the lap, and the scratch layer reserved.
 Ghost makeGhost(std::vector<GhostFrame> lap);
 

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     // Without a store the race is kept nowhere.
     return runRecordedGame(kit, host, *race, options.game,
                            options.noRecords ? std::filesystem::path() : storeFolder(),
-                           versionLine(), options.ghost && !options.noRecords);
+                           versionLine(), options.ghost && !options.noRecords, options.replaysKept);
   } catch (const qv::pc::ProgramExit& exit) {
     // The window was closed while the host was being set up.
     return exit.status;

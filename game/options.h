@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "game/flow.h"
+#include "game/session.h"
 #include "pc/host_options.h"
 
 namespace qv::game {
@@ -33,6 +34,8 @@ struct Options {
   std::filesystem::path recordsLevel;
   // --ghost, or ghost = on in the settings: race the best lap kept on the track.
   bool ghost = false;
+  // Replays kept besides those a record names (the newest ones).
+  int replaysKept = kDefaultReplaysKept;
   // --no-records: keep no replay and no record of the race (the editor's test
   // drive); there is no ghost either.
   bool noRecords = false;

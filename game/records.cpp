@@ -71,9 +71,18 @@ std::string trackKey(std::uint64_t track) {
   return text;
 }
 
-std::string lapTimeText(std::uint16_t seconds) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+std::uint32_t framesOfSeconds(std::uint16_t seconds) {
+  const std::uint64_t ticks = std::uint64_t{seconds} * kRaceFrameTickHz;
+  return static_cast<std::uint32_t>((ticks + kRaceFrameTicks - 1) / kRaceFrameTicks);
+}
+
+std::string lapTimeText(std::uint32_t frames) {
+  const std::uint64_t hundredths = std::uint64_t{frames} * kRaceFrameTicks * 100 / kRaceFrameTickHz;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02llu:%02llu.%02llu",
+                static_cast<unsigned long long>(hundredths / 6000),
+                static_cast<unsigned long long>(hundredths / 100 % 60),
+                static_cast<unsigned long long>(hundredths % 100));
   return text;
 }
 
@@ -86,11 +95,12 @@ std::vector<LapRecord> parseRecords(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> f = fields(line);
     LapRecord r;
-    if (f.size() != 6 || f[0].size() != 16 || !number(f[0], r.track, 16) ||
+    if ((f.size() != 6 && f.size() != 7) || f[0].size() != 16 || !number(f[0], r.track, 16) ||
         !number(f[1], r.seconds) || !isDate(f[2]) || !number(f[3], r.lap) || !isReplayName(f[4]) ||
-        !isName(f[5])) {
+        !isName(f[5]) || (f.size() == 7 && !number(f[6], r.frames))) {
       continue;  // the heading, or a line that does not read
     }
+    if (f.size() == 6) r.frames = framesOfSeconds(r.seconds);
     r.date = f[2];
     r.replay = f[4];
     r.level = f[5];
@@ -104,7 +114,8 @@ std::string formatRecords(std::span<const LapRecord> records) {
   out += '\n';
   for (const LapRecord& r : records) {
     out += trackKey(r.track) + '\t' + std::to_string(r.seconds) + '\t' + r.date + '\t' +
-           std::to_string(r.lap) + '\t' + cleanName(r.replay) + '\t' + cleanName(r.level) + '\n';
+           std::to_string(r.lap) + '\t' + cleanName(r.replay) + '\t' + cleanName(r.level) + '\t' +
+           std::to_string(r.frames) + '\n';
   }
   return out;
 }
@@ -122,7 +133,7 @@ void addLaps(std::vector<LapRecord>& records, std::span<const LapRecord> laps) {
   };
   std::stable_sort(records.begin(), records.end(), [&](const LapRecord& a, const LapRecord& b) {
     const auto ra = rank(a.track), rb = rank(b.track);
-    return ra != rb ? ra < rb : a.seconds < b.seconds;
+    return ra != rb ? ra < rb : a.frames < b.frames;
   });
   std::vector<LapRecord> kept;
   std::size_t run = 0;
@@ -139,9 +150,19 @@ std::vector<LapRecord> trackRecords(std::span<const LapRecord> records, std::uin
     if (r.track == track) out.push_back(r);
   }
   std::stable_sort(out.begin(), out.end(),
-                   [](const LapRecord& a, const LapRecord& b) { return a.seconds < b.seconds; });
+                   [](const LapRecord& a, const LapRecord& b) { return a.frames < b.frames; });
   if (out.size() > kRecordsPerTrack) out.resize(kRecordsPerTrack);
   return out;
+}
+
+std::size_t placeAmong(std::span<const LapRecord> records, const LapRecord& lap) {
+  // A lap as fast as one there goes behind it.
+  const std::vector<LapRecord> rows = trackRecords(records, lap.track);
+  std::size_t place = 1;
+  for (const LapRecord& r : rows) {
+    if (r.frames <= lap.frames) ++place;
+  }
+  return place <= kRecordsPerTrack ? place : 0;
 }
 
 std::string recordsTable(std::span<const LapRecord> records, const std::uint64_t* track) {
@@ -157,9 +178,14 @@ std::string recordsTable(std::span<const LapRecord> records, const std::uint64_t
   for (const std::uint64_t t : tracks) {
     const std::vector<LapRecord> rows = trackRecords(records, t);
     if (!out.empty()) out += '\n';
-    out += "Track " + trackKey(t);
-    if (!rows.empty()) out += " (" + rows.front().level + ")";
-    out += '\n';
+    // The level's file name, from the first lap that knows one.
+    std::string name;
+    for (const LapRecord& r : rows) {
+      name = std::filesystem::path(r.level).filename().string();
+      if (!name.empty()) break;
+    }
+    out +=
+        name.empty() ? "Track " + trackKey(t) + '\n' : "Track " + name + " (" + trackKey(t) + ")\n";
     if (rows.empty()) {
       out += "  no laps recorded yet\n";
       continue;
@@ -168,7 +194,7 @@ std::string recordsTable(std::span<const LapRecord> records, const std::uint64_t
     for (const LapRecord& r : rows) {
       char line[96];
       std::snprintf(line, sizeof line, "%3d.  %s  %s  lap %u  ", ++place,
-                    lapTimeText(r.seconds).c_str(), r.date.c_str(), static_cast<unsigned>(r.lap));
+                    lapTimeText(r.frames).c_str(), r.date.c_str(), static_cast<unsigned>(r.lap));
       out += line + r.replay + '\n';
     }
   }

@@ -5,8 +5,11 @@
 //
 // The store folder is $XDG_DATA_HOME/quarvel2002 (without XDG_DATA_HOME:
 // ~/.local/share/quarvel2002):
-//   replays/2026-12-24_02-15-30.qvr   one replay per race, named by its end
+//   replays/2026-12-24_02-15-30.qvr   one replay per race, named by its end:
+//                                     every replay a record names, and the
+//                                     newest others up to a number (50)
 //   records.tsv                       the ten best laps of every track
+//   records.lock                      taken while a game writes the records
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,10 @@ namespace qv::game {
 std::filesystem::path storeFolder();
 std::filesystem::path replaysFolder(const std::filesystem::path& store);
 std::filesystem::path recordsFile(const std::filesystem::path& store);
+std::filesystem::path recordsLockFile(const std::filesystem::path& store);
+
+// Replays no record names that are kept besides those a record names.
+inline constexpr int kDefaultReplaysKept = 50;
 
 // Writes `bytes` to `path` so that the file appears whole or not at all: a
 // fresh file in the same folder, flushed to the disk, then given its name.
@@ -45,19 +52,35 @@ struct RaceEnd {
 };
 RaceEnd raceEndNow();
 
-// Keeps a race that was recorded: writes its replay to the store's replays/
-// (under the end's name, with "-2", "-3", ... when taken) and its laps into
-// the records. Returns the lines to report (each a failure, or the note that
-// the race outlasted the recording's reserve).
-std::vector<std::string> keepRace(const std::filesystem::path& store, const Replay& replay,
-                                  std::string_view levelName, const RaceEnd& end);
+// Keeps a race that was recorded, under the records lock: writes its replay
+// to the store's replays/ (under the end's name, with "-2", "-3", ... when
+// taken), merges its laps into the records as they are on the disk then
+// (with the laps of kept replays that should be there and are not), and
+// removes the replays no record names beyond the newest `replaysKept`.
+struct RaceKept {
+  // The lines to report: failures, the note that the race outlasted the
+  // recording's reserve, and each lap that would enter the records but was
+  // not written (its time, its place and whether its replay holds it).
+  std::vector<std::string> reports;
+  bool recordLost = false;  // such a lap is among the reports
+};
+RaceKept keepRace(const std::filesystem::path& store, const Replay& replay,
+                  std::string_view levelName, const RaceEnd& end,
+                  int replaysKept = kDefaultReplaysKept);
+
+// Writes into the records the laps of kept replays that should be there and
+// are not (a race whose records could not be written); the lines to report.
+std::vector<std::string> catchUpRecords(const std::filesystem::path& store);
 
 // Runs the game as runGame does, recording the race, and keeps it in `store`
-// (empty: the race is recorded but not kept). With `ghost`, the best lap kept
-// on the level's track is raced as the ghost. The exit status.
+// (empty: the race is recorded but not kept), first catching up the records
+// a race before could not write. With `ghost`, the best lap kept on the
+// level's track is raced as the ghost. A lap that would enter the records but
+// cannot be written is reported and said on the screen after the race. The
+// exit status.
 int runRecordedGame(kit::Kit& kit, pc::Machine& pc, Race& race, GameOptions options,
-                    const std::filesystem::path& store, std::string_view programVersion,
-                    bool ghost);
+                    const std::filesystem::path& store, std::string_view programVersion, bool ghost,
+                    int replaysKept = kDefaultReplaysKept);
 
 // Reads a replay to play: "" when it can be played, else the one line that
 // says why not ("qvrl2002: FILE: truncated replay").

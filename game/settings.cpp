@@ -100,6 +100,10 @@ const Setting kSettingsTable[] = {
      "no: the engine sound starts off, as if S had been pressed"},
     {"race", "ghost", SettingKind::OnOff, +[](Options& o) -> bool& { return o.ghost; },
      "on: race against the ghost of the best lap kept on the track (--ghost)"},
+    {"race", "replays_kept", SettingKind::Number, +[](Options& o) -> int& { return o.replaysKept; },
+     "replays kept besides those a record names, the newest; the others are\n"
+     "removed when a race ends",
+     0, 1000000},
     {"screenshots", "folder", SettingKind::Folder,
      +[](Options& o) -> std::filesystem::path& { return o.host.shotFolder; },
      "where F12 saves the screen; empty: the current folder, as always;\n"

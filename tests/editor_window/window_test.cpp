@@ -1237,6 +1237,34 @@ TEST_F(TestDriveTest, AFailedDriveSaysWhy) {
   }
 }
 
+// F5 on a running drive asks the window manager, as a pager does, to bring
+// forward the window of the game's process: on an X server of the test's own.
+TEST(TestDriveRaise, TheWindowOfTheGamesProcessIsAskedForward) {
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "no Xvfb";
+  QProcess server;
+  server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x200x24"});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  QByteArray display;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        display += server.readAllStandardOutput();
+        return display.endsWith('\n');
+      },
+      20000));
+  QProcess probe;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  probe.setProcessEnvironment(environment);
+  probe.start(QV_RAISE_PROBE);
+  ASSERT_TRUE(probe.waitForFinished(20000));
+  EXPECT_EQ(probe.readAllStandardOutput(), "raised\n")
+      << probe.readAllStandardError().toStdString();
+  EXPECT_EQ(probe.exitCode(), 0);
+  server.terminate();
+  server.waitForFinished(5000);
+}
+
 // At its start an editor removes the drive folders whose editor and game have
 // both ended, and no other.
 TEST_F(TestDriveTest, FoldersOfDeadEditorsGoAtStart) {
@@ -1782,12 +1810,17 @@ TEST_F(WindowTest, DialogsAndBoxesSpeakGermanAndBoxesKeepTheirTitles) {
     EXPECT_FALSE(texts.contains(english)) << english;
   EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join('|').toStdString();
   // A box with a short text is wide enough for its title beside the title
-  // bar's buttons.
-  QMessageBox box(QMessageBox::Critical, "trackedit", "Disk full.", QMessageBox::Ok, form_.get());
-  fitTitle(box);
-  box.show();
-  EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance("trackedit") + 160);
-  box.hide();
+  // bar's buttons, shown once or twice.
+  for (const char* title : {"trackedit", "Zorvath - Level öffnen"}) {
+    QMessageBox box(QMessageBox::Critical, title, "Disk full.", QMessageBox::Ok, form_.get());
+    const int wanted = QFontMetrics(box.font()).horizontalAdvance(title) + 160;
+    for (int shown = 0; shown < 2; ++shown) {
+      box.show();
+      EXPECT_GE(box.width(), wanted) << title;
+      EXPECT_LT(box.width(), wanted + 200) << title;
+      box.hide();
+    }
+  }
 }
 
 // trackedit --check without a display: a line for each file, exit status 1
@@ -2100,5 +2133,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // As the program does: Qt's own texts in German.
   qv::editor::installGermanTranslations(app);
+  qv::editor::fitEveryBoxTitle(app);
   return RUN_ALL_TESTS();
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LapRecord &a = rows[i], &b = again[i];
     if (a.track != b.track || a.seconds != b.seconds || a.date != b.date || a.lap != b.lap ||
-        a.replay != b.replay || a.level != b.level) {
+        a.replay != b.replay || a.level != b.level || a.frames != b.frames) {
       std::abort();
     }
   }
@@ -25,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const LapRecord& r : ranked) {
     if (trackRecords(ranked, r.track).size() > kRecordsPerTrack) std::abort();
   }
+  // The table reads every row, whatever their names and times.
+  if (recordsTable(ranked, nullptr).empty()) std::abort();
   return 0;
 }

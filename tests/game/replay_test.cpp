@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "game/session.h"
 #include "kit/kit.h"
 #include "pc/virtual_host.h"
+#include "tests/child_process.h"
 #include "tests/game/drive_fixture.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/autopilot.h"
@@ -173,6 +175,13 @@ TEST_F(ReplayTest, ThreeLapsPlayBackFrameForFrame) {
     EXPECT_EQ(records[i].replay, keptReplays().front().filename().string());
     EXPECT_EQ(replay.lapTimes[records[i].lap - 1], records[i].seconds);
   }
+  // Each lap's frames, as the race showed them frame by frame.
+  std::vector<std::uint32_t> frames(1, 0);
+  for (std::size_t i = 0; i < recorded.laps.size(); ++i) {
+    ++frames.back();
+    if (i > 0 && recorded.laps[i] != recorded.laps[i - 1]) frames.push_back(0);
+  }
+  for (const LapRecord& r : records) EXPECT_EQ(r.frames, frames[r.lap - 1]) << r.lap;
 }
 
 TEST_F(ReplayTest, ThreeLapsOfTheFirstShippedTrackPlayBackFrameForFrame) {
@@ -328,7 +337,8 @@ TEST_F(ReplayTest, ARaceLongerThanTheReserveKeepsItsStartAndSaysSo) {
   const Replay replay = recorder.replay(level, "test 1");
   EXPECT_FALSE(replay.complete);
   EXPECT_FALSE(replay.soundAtStart);
-  const std::vector<std::string> reports = keepRace(store, replay, "level1.lvl", raceEndNow());
+  const std::vector<std::string> reports =
+      keepRace(store, replay, "level1.lvl", raceEndNow()).reports;
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("reserve"), std::string::npos) << reports[0];
   const Replay kept = onlyReplay();
@@ -552,9 +562,9 @@ TEST_F(ReplayTest, AWindowClosedInAFrameKeepsTheFramesShown) {
 TEST_F(ReplayTest, RacesEndingInTheSameSecondKeepTheirOwnReplaysAndRecords) {
   Replay replay = smallReplay();
   const RaceEnd end{"2026-12-24 02:15:30", "2026-12-24_02-15-30.qvr"};
-  EXPECT_TRUE(keepRace(store, replay, "mine.lvl", end).empty());
+  EXPECT_TRUE(keepRace(store, replay, "mine.lvl", end).reports.empty());
   replay.lapTimes = {28};
-  EXPECT_TRUE(keepRace(store, replay, "mine.lvl", end).empty());
+  EXPECT_TRUE(keepRace(store, replay, "mine.lvl", end).reports.empty());
   const auto files = keptReplays();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].filename(), "2026-12-24_02-15-30-2.qvr");
@@ -568,14 +578,215 @@ TEST_F(ReplayTest, RacesEndingInTheSameSecondKeepTheirOwnReplaysAndRecords) {
   ASSERT_EQ(writeFileWhole(level, replay.level, false), "");
   std::string error;
   EXPECT_EQ(recordsReport(store, level, error),
-            "Track " + trackKey(trackHash(replay.level)) +
-                " (mine.lvl)\n"
-                "  1.  00:28  2026-12-24 02:15:30  lap 1  2026-12-24_02-15-30-2.qvr\n"
-                "  2.  00:29  2026-12-24 02:15:30  lap 2  2026-12-24_02-15-30.qvr\n"
-                "  3.  00:31  2026-12-24 02:15:30  lap 1  2026-12-24_02-15-30.qvr\n");
+            "Track mine.lvl (" + trackKey(trackHash(replay.level)) +
+                ")\n"
+                "  1.  00:28.00  2026-12-24 02:15:30  lap 1  2026-12-24_02-15-30-2.qvr\n"
+                "  2.  00:29.00  2026-12-24 02:15:30  lap 2  2026-12-24_02-15-30.qvr\n"
+                "  3.  00:31.00  2026-12-24 02:15:30  lap 1  2026-12-24_02-15-30.qvr\n");
   EXPECT_EQ(error, "");
   EXPECT_EQ(recordsReport(store, folder.path() / "none.lvl", error), "");
   EXPECT_EQ(error, "qvrl2002: " + (folder.path() / "none.lvl").string() + ": Datei nicht gefunden");
+}
+
+// A small replay of its own track (`name` in its level) with one lap.
+Replay replayOfTrack(const std::string& name, std::uint16_t seconds) {
+  Replay r = smallReplay();
+  r.level = testing::bytesOf("1 2 3 " + name);
+  r.lapTimes = {seconds};
+  return r;
+}
+
+TEST_F(ReplayTest, TwoGamesWritingAtOnceBothKeepTheirLaps) {
+  // Two processes keep twenty races each at the same time, every race on a
+  // track of its own: the records hold all forty laps. Each replay is removed
+  // once kept, so that a lap one game's write dropped could not come back
+  // from its replay at the other's next race: only the lock and the merge
+  // keep them.
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    if (children[c] == 0) {
+      ::close(start[1]);
+      char go = 0;
+      if (::read(start[0], &go, 1) != 1) ::_exit(2);
+      bool quiet = true;
+      for (int i = 0; i < 20; ++i) {
+        const std::string name = std::to_string(c) + "-" + std::to_string(i);
+        const RaceEnd end{"2026-12-24 02:15:30", "2026-12-24_02-15-30-" + name + ".qvr"};
+        quiet = keepRace(store, replayOfTrack(name, 30), "mine.lvl", end).reports.empty() && quiet;
+        std::filesystem::remove(replaysFolder(store) / end.fileName);
+      }
+      ::_exit(quiet ? 0 : 1);
+    }
+    ASSERT_GT(children[c], 0);
+  }
+  ::close(start[0]);
+  ASSERT_EQ(::write(start[1], "gg", 2), 2);
+  ::close(start[1]);
+  for (const pid_t child : children) {
+    const qv::testing::ChildResult ended =
+        qv::testing::awaitChild(child, std::chrono::seconds(120));
+    EXPECT_TRUE(ended.inTime);
+    EXPECT_EQ(ended.status, 0);
+  }
+  const std::vector<LapRecord> records = loadRecords(store);
+  EXPECT_EQ(records.size(), 40u);
+  std::set<std::uint64_t> tracks;
+  for (const LapRecord& r : records) tracks.insert(r.track);
+  EXPECT_EQ(tracks.size(), 40u);
+}
+
+TEST_F(ReplayTest, ARaceKeepsTheReplaysOfRecordsAndTheNewestOthers) {
+  // Five races on one track, the laps slower each time: each replay a record
+  // names stays, and with two kept besides them nothing is removed yet.
+  const std::filesystem::path replays = replaysFolder(store);
+  auto race = [&](const std::string& name, std::uint16_t seconds, int kept,
+                  std::uint16_t laps = 1) {
+    Replay r = replayOfTrack("t", seconds);
+    r.lapTimes.assign(laps, seconds);
+    if (laps == 0) r.lapTimes.clear();
+    return keepRace(store, r, "mine.lvl", {"2026-12-24 02:15:30", name + ".qvr"}, kept).reports;
+  };
+  // Ten laps in the first race fill the track's records.
+  EXPECT_TRUE(race("r01", 40, 2, 10).empty());
+  // Three faster races push its laps out one by one; r01 stays named.
+  EXPECT_TRUE(race("r02", 30, 2).empty());
+  EXPECT_TRUE(race("r03", 31, 2).empty());
+  EXPECT_TRUE(race("r04", 32, 2).empty());
+  // Slower races, which no record names; with a hundred kept, all stay.
+  // Then dated a second apart, the latest ten seconds ago.
+  const auto now = std::filesystem::last_write_time(replays / "r04.qvr");
+  for (int i = 5; i <= 8; ++i) {
+    const std::string name = "r0" + std::to_string(i);
+    EXPECT_TRUE(race(name, 90, 100).empty());
+  }
+  for (int i = 5; i <= 8; ++i) {
+    std::filesystem::last_write_time(replays / ("r0" + std::to_string(i) + ".qvr"),
+                                     now - std::chrono::seconds(18 - i));
+  }
+  // Files of no race are left alone: another name, an unfinished write.
+  std::ofstream(replays / "notes.txt") << "mine";
+  std::ofstream(replays / ".new-abcdef") << "half";
+  // A race without laps ends with the replays kept to those named and two
+  // others: r08 and r09 (its own), r05..r07 removed.
+  EXPECT_TRUE(race("r09", 0, 2, 0).empty());
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(replays)) {
+    left.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{".new-abcdef", "notes.txt", "r01.qvr", "r02.qvr",
+                                         "r03.qvr", "r04.qvr", "r08.qvr", "r09.qvr"}));
+  // Every replay --records names is there.
+  for (const LapRecord& r : loadRecords(store)) {
+    EXPECT_TRUE(left.count(r.replay)) << r.replay;
+  }
+  // None kept besides: only the named ones stay.
+  EXPECT_TRUE(race("r10", 0, 0, 0).empty());
+  EXPECT_FALSE(std::filesystem::exists(replays / "r08.qvr"));
+  EXPECT_FALSE(std::filesystem::exists(replays / "r10.qvr"));
+  EXPECT_TRUE(std::filesystem::exists(replays / "r01.qvr"));
+}
+
+TEST_F(ReplayTest, ALapTheRecordsCannotTakeIsSaidAndWrittenAtTheNextStart) {
+  // The records file cannot be replaced (a folder holds its name).
+  const RaceEnd end{"2026-12-24 02:15:30", "2026-12-24_02-15-30.qvr"};
+  ASSERT_TRUE(keepRace(store, replayOfTrack("t", 40), "mine.lvl", end).reports.empty());
+  const std::string saved = [&] {
+    std::ifstream in(recordsFile(store));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::filesystem::rename(recordsFile(store), folder.path() / "records.keep");
+  std::filesystem::create_directory(recordsFile(store));
+  Replay faster = replayOfTrack("t", 35);
+  faster.lapTimes = {35, 36, 50};
+  const RaceKept lost =
+      keepRace(store, faster, "mine.lvl", {"2026-12-24 02:20:00", "2026-12-24_02-20-00.qvr"});
+  EXPECT_TRUE(lost.recordLost);
+  // With nothing read, each lap would enter: said with its place and its replay.
+  ASSERT_EQ(lost.reports.size(), 4u);
+  EXPECT_EQ(lost.reports[0].rfind("qvrl2002: records not kept: ", 0), 0u) << lost.reports[0];
+  EXPECT_EQ(lost.reports[1],
+            "qvrl2002: lap 1 in 00:35.00, 1st on the track, is not in the records: it goes in at "
+            "the next start, from replay 2026-12-24_02-20-00.qvr");
+  EXPECT_EQ(lost.reports[2].substr(0, 40), "qvrl2002: lap 2 in 00:36.00, 2nd on the ");
+  EXPECT_EQ(lost.reports[3].substr(0, 40), "qvrl2002: lap 3 in 00:50.00, 3rd on the ");
+
+  // The records back as they were: the next start writes the race's laps in.
+  std::filesystem::remove(recordsFile(store));
+  std::filesystem::rename(folder.path() / "records.keep", recordsFile(store));
+  ASSERT_EQ(loadRecords(store).size(), 1u);
+  const std::vector<std::string> caught = catchUpRecords(store);
+  ASSERT_EQ(caught.size(), 3u);
+  EXPECT_EQ(caught[0],
+            "qvrl2002: lap 1 in 00:35.00 of replay 2026-12-24_02-20-00.qvr written into the "
+            "records now");
+  const std::vector<LapRecord> records = loadRecords(store);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].replay, "2026-12-24_02-20-00.qvr");
+  EXPECT_EQ(records[0].date, "2026-12-24 02:20:00");
+  EXPECT_EQ(records[1].seconds, 36);
+  EXPECT_EQ(records[2].replay, "2026-12-24_02-15-30.qvr");
+  // Once in, nothing more to catch up; the first file's lines kept.
+  EXPECT_TRUE(catchUpRecords(store).empty());
+  EXPECT_NE(saved.find("2026-12-24_02-15-30.qvr"), std::string::npos);
+
+  // Without a replay the laps are lost, and said so.
+  std::filesystem::remove_all(replaysFolder(store));
+  std::ofstream(replaysFolder(store)) << "a file where the folder goes";
+  Replay again = replayOfTrack("t", 20);
+  again.lapTimes = {20, 99};
+  const RaceKept gone = keepRace(store, again, "mine.lvl", end);
+  EXPECT_TRUE(gone.recordLost);
+  ASSERT_EQ(gone.reports.size(), 3u) << gone.reports.back();
+  EXPECT_EQ(gone.reports[0].rfind("qvrl2002: replay not kept: ", 0), 0u) << gone.reports[0];
+  EXPECT_EQ(gone.reports[1],
+            "qvrl2002: lap 1 in 00:20.00, 1st on the track, is not in the records: it is lost, "
+            "with its replay");
+  EXPECT_EQ(gone.reports[2].substr(0, 40), "qvrl2002: lap 2 in 01:39.00, 6th on the ");
+  EXPECT_EQ(loadRecords(store).size(), 4u);
+}
+
+TEST_F(ReplayTest, ALostRecordIsShownOnTheScreenAfterTheRace) {
+  // Three laps raced while the records file cannot be replaced: the lines go
+  // to the error stream and onto a screen of their own, which a key ends.
+  std::filesystem::create_directories(recordsFile(store));
+  pc::VirtualHost host;
+  host.setWorkingFolder(workFolder);
+  host.script().atRetrace(kLegalPasses).tap(Key::Enter);
+  Autopilot pilot(path);
+  auto race = std::make_unique<Race>();
+  bool ended = false;
+  std::int64_t endRetraces = 0;
+  host.setFrameHook([&](std::int64_t) {
+    if (ended) return;
+    if (threeLapsDone(*race)) {
+      host.press(Key::Esc);
+      ended = true;
+      endRetraces = host.retraces();
+      host.script().atRetrace(endRetraces + 100).tap(Key::Enter);
+      return;
+    }
+    pilot.drive(host, *race);
+  });
+  EXPECT_EQ(runRecordedGame(kit, host, *race, options, store, "test 1", false), 0);
+  const std::vector<std::string> errors = host.errors();
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_NE(errors[1].find("1st on the track, is not in the records"), std::string::npos);
+  // The screen waited for the key, and shows white text on black.
+  EXPECT_EQ(host.retraces(), endRetraces + 100);
+  const auto& image = host.shownImage();
+  const std::set<std::uint8_t> colours(image.begin(), image.begin() + kLayerSize);
+  EXPECT_EQ(colours, (std::set<std::uint8_t>{0, kTitleText}));
+  EXPECT_EQ(std::vector<std::uint8_t>(image.begin() + kLayerSize + 3 * kTitleText, image.end()),
+            std::vector<std::uint8_t>(3, 63));
+  // Without a key it ends by itself.
+  pc::VirtualHost alone;
+  alone.setWorkingFolder(workFolder);
+  const std::string line = "qvrl2002: a line";
+  showReportScreen(kit, alone, *race, options, std::span<const std::string>(&line, 1));
+  EXPECT_EQ(alone.retraces(), kReportScreenFrames);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ fail() { echo "deb_test: $*" >&2; exit 1; }
 
 # lintian comes with what the checks install; ./play installs only what
 # building and playing need: no Qt, no test tools.
-"$source/scripts/install-deps" --list | grep -qx lintian || fail "install-deps does not install lintian"
+# (The list is taken whole first: grep -q ends at the first match, and the
+# list's later lines would then fail the pipe.)
+all=$("$source/scripts/install-deps" --list)
+grep -qx lintian <<<"$all" || fail "install-deps does not install lintian"
 play=$("$source/scripts/install-deps" --for play --list)
 ! grep -qE '^(qt6|clang|googletest|libgtest|libgmock|libbenchmark|imagemagick|lintian|emscripten)' \
   <<<"$play" || fail "install-deps --for play installs more than the game needs: $play"
