@@ -375,7 +375,7 @@ TEST(VirtualHost, ALateGameThreadLeavesTheSpeakersWaveWhole) {
     int frame;
     double ms;
   };
-  const Late late[] = {{60, 3},   {130, 12}, {200, 25}, {300, 60},  {301, 9},
+  const Late late[] = {{60, 3},   {130, 12}, {200, 25}, {300, 60}, {301, 9},
                        {420, 40}, {421, 40}, {480, 16}, {520, 17}};
   VirtualHost h;
   h.playSound(kRate, kBlock, lead);
