@@ -1,22 +1,25 @@
 #include "editor/level_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "files/plain_file.h"
+#include "files/whole_file.h"
+
 namespace qv::editor {
 
 namespace {
 
 constexpr std::size_t kMaxTokenLength = 32;
+// A save's temporary file: "." + the level's name + ".trackedit-<pid>-<n>.tmp".
+constexpr std::string_view kTemporaryTag = ".trackedit-";
 constexpr char kEndOfData = 26;  // Ctrl-Z
 constexpr const char* kInvalidNumericInput = "Invalid numeric input";
 constexpr std::array<const char*, 3> kStartDefaults = {"5", "5", "0"};
@@ -94,8 +97,8 @@ class TextSource {
 std::string ioErrorMessage(int error);
 
 // Characters of an open file, read in blocks, so that nothing after the last
-// value needed is ever read. A file that grows past kMaxLevelBytes while it
-// is read is refused like one that was too large from the start.
+// value needed is ever read: what follows a level, however large, is never
+// touched, as the game's reader never touches it.
 class FileSource {
  public:
   explicit FileSource(int fd) : fd_(fd) {}
@@ -112,11 +115,6 @@ class FileSource {
       if (got == 0) return -1;
       size_ = static_cast<std::size_t>(got);
       pos_ = 0;
-      total_ += size_;
-      if (total_ > kMaxLevelBytes) {
-        error = kInvalidNumericInput;
-        return -1;
-      }
     }
     return static_cast<unsigned char>(buffer_[pos_++]);
   }
@@ -126,7 +124,6 @@ class FileSource {
   char buffer_[65536];
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
-  std::size_t total_ = 0;
 };
 
 // Splits the characters into tokens: codes 0..32 separate, the end or a
@@ -226,68 +223,6 @@ std::string ioErrorMessage(int error) {
   }
 }
 
-SaveCalls systemCalls() {
-  return {&::write, &::fsync, &::rename};
-}
-
-// Writes all of `bytes`, continuing after partial writes. A write that takes
-// nothing (and reports no error) can only mean no room is left: waiting for
-// it to change would never end.
-bool writeAll(int fd, std::string_view bytes, int& error) {
-  while (!bytes.empty()) {
-    const ssize_t put = saveCalls().write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    if (put == 0) {
-      error = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// A save's temporary file: "." + the target's name (cut to 200 characters, so
-// the whole name stays within the limit) + ".trackedit-<pid>-<n>.tmp".
-constexpr std::string_view kTemporaryTag = ".trackedit-";
-constexpr std::string_view kTemporaryEnd = ".tmp";
-
-std::string temporaryName(const std::string& target, long pid, unsigned n) {
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, "%ld-%u", pid, n);
-  // Appended piece by piece: GCC 12's release build warns (-Wrestrict) about a
-  // chain of '+' on a temporary string, wrongly.
-  std::string name(1, '.');
-  name.append(target, 0, 200);
-  name.append(kTemporaryTag);
-  name.append(suffix);
-  name.append(kTemporaryEnd);
-  return name;
-}
-
-// The process id in a name of ours, or 0 when the name is not one.
-long temporaryOwner(std::string_view name) {
-  if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTemporaryEnd)) return 0;
-  name.remove_suffix(kTemporaryEnd.size());
-  const std::size_t tag = name.rfind(kTemporaryTag);
-  if (tag == std::string_view::npos || tag < 2) return 0;
-  std::string_view rest = name.substr(tag + kTemporaryTag.size());
-  const std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash > 9 || dash + 1 == rest.size()) return 0;
-  long pid = 0;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (i == dash) continue;
-    if (rest[i] < '0' || rest[i] > '9') return 0;
-    if (i < dash) pid = pid * 10 + (rest[i] - '0');
-  }
-  return pid;
-}
-
-std::atomic<unsigned> temporaryCounter{0};
-
 // Follows `path` through symbolic links to the name a save writes: the last
 // link's target, which need not exist yet. Returns 0, or ELOOP when the links
 // go round in a circle or too deep, or the error reading a link.
@@ -311,11 +246,6 @@ int followLinks(std::filesystem::path path, std::filesystem::path& target) {
 }
 
 }  // namespace
-
-SaveCalls& saveCalls() {
-  static SaveCalls calls = systemCalls();
-  return calls;
-}
 
 void applyStartFieldRule(StartFields& fields) {
   // Beyond the length limit, a text that is empty or not a decimal integer is
@@ -366,22 +296,7 @@ std::string formatLevel(const MapLayer& kind, const MapLayer& rotation, const St
 }
 
 void removeStaleTemporaries(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
-  if (error) return;
-  const uid_t me = ::geteuid();
-  for (const std::filesystem::directory_entry& entry : entries) {
-    const long pid = temporaryOwner(entry.path().filename().native());
-    if (pid <= 0) continue;
-    // A process that still runs (ours or anyone's) may be in the middle of
-    // its save; only a process that is gone left the file for good.
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat file;
-    if (::lstat(entry.path().c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != me) {
-      continue;
-    }
-    ::unlink(entry.path().c_str());
-  }
+  files::removeStaleTemporaries(folder, kTemporaryTag);
 }
 
 std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& kind,
@@ -408,47 +323,22 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
     replacing = true;
   }
   removeStaleTemporaries(folder);
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = folder / temporaryName(target.filename().string(), static_cast<long>(::getpid()),
-                                       temporaryCounter.fetch_add(1));
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) return ioErrorMessage(errno);
-  }
-  int error = 0;
-  bool ok = writeAll(fd, formatLayers(kind, rotation), error);
-  // The start-field rule belongs to writing the texts, after the layers.
-  if (ok) {
-    applyStartFieldRule(fields);
-    ok = writeAll(fd, joinStartFields(fields), error);
-  }
+  files::WholeFile how;
+  how.tag = kTemporaryTag;
+  how.syncFolder = true;
   // A replaced level keeps its permissions; a new one gets the usual ones.
-  if (ok && replacing) (void)::fchmod(fd, existing.st_mode & 07777);
-  if (ok && saveCalls().fsync(fd) != 0) {
-    error = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    error = errno;
-    ok = false;
-  }
-  if (ok && saveCalls().rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return ioErrorMessage(error);
-  }
-  // Make the rename itself durable; a folder that cannot be synced does not
-  // undo a save that is already complete.
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return "";
+  how.mode = replacing ? existing.st_mode & 07777 : 0666;
+  how.exactMode = replacing;
+  const files::WriteFault fault = files::writeWholeFile(
+      target,
+      [&](files::Sink& out) {
+        if (!out.put(formatLayers(kind, rotation))) return false;
+        // The start-field rule belongs to writing the texts, after the layers.
+        applyStartFieldRule(fields);
+        return out.put(joinStartFields(fields));
+      },
+      how);
+  return fault ? ioErrorMessage(fault.error) : "";
 }
 
 std::string parseLevel(std::string_view text, LevelData& out) {
@@ -460,44 +350,11 @@ std::string parseLevel(std::string_view text, LevelData& out) {
   return error;
 }
 
-int openPlainFile(const std::filesystem::path& path, int& error) {
-  int fd;
-  do {
-    // Non-blocking, so that opening a pipe with no writer returns at once;
-    // no controlling terminal from opening a terminal device.
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    // A socket, or a device without a driver, cannot be opened at all.
-    error = errno == ENXIO ? EACCES : errno;
-    return -1;
-  }
-  struct stat file;
-  if (::fstat(fd, &file) != 0) {
-    error = errno;
-    ::close(fd);
-    return -1;
-  }
-  if (!S_ISREG(file.st_mode)) {
-    error = S_ISDIR(file.st_mode) ? EISDIR : EACCES;
-    ::close(fd);
-    return -1;
-  }
-  // Reads of a plain file never wait anyway; clear the flag all the same.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 std::string readLevelFile(const std::filesystem::path& path, LevelData& out) {
   if (path.empty()) return "Invalid filename";
   int openError = 0;
-  const int fd = openPlainFile(path, openError);
+  const int fd = files::openPlainFile(path, openError);
   if (fd < 0) return ioErrorMessage(openError);
-  struct stat file;
-  if (::fstat(fd, &file) != 0 || static_cast<std::uint64_t>(file.st_size) > kMaxLevelBytes) {
-    ::close(fd);
-    return kInvalidNumericInput;
-  }
   LevelData scratch = out;
   auto source = std::make_unique<FileSource>(fd);
   std::string error = parseFrom(*source, scratch);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/whole_file.h"
 #include "rules/map.h"
 
 namespace qv::editor {
@@ -49,15 +50,12 @@ std::string writeLevelFile(const std::filesystem::path& path, const MapLayer& ki
 // it writes to, and the editor at its start in its working folder.
 void removeStaleTemporaries(const std::filesystem::path& folder);
 
-// The system calls of a save's steps. Tests replace them to make a step
-// fail, write less than asked, or end the process there as a kill would.
-struct SaveCalls {
-  ssize_t (*write)(int fd, const void* bytes, std::size_t count);
-  int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
-};
-// The calls in use; the system's own unless a test changed them.
-SaveCalls& saveCalls();
+// The system calls of a save's steps (files/whole_file.h), which tests
+// replace to make a step fail.
+using SaveCalls = files::WriteCalls;
+inline SaveCalls& saveCalls() {
+  return files::writeCalls();
+}
 
 // What a read gives: both layers and the three start values.
 struct LevelData {
@@ -70,21 +68,11 @@ struct LevelData {
 // else "Invalid numeric input".
 std::string parseLevel(std::string_view text, LevelData& out);
 
-// No real level comes near this size; a larger file is refused unread.
-inline constexpr std::size_t kMaxLevelBytes = std::size_t{1} << 20;
-
 // Reads a file into `out`; on failure returns the message and `out` is
 // untouched ("File not found", "Invalid numeric input", ...). Only a plain
-// file of at most kMaxLevelBytes is read: anything else is "File access
-// denied", a larger file "Invalid numeric input", both at once.
+// file is read (anything else is "File access denied" at once), and only as
+// far as the level's values go: whatever follows them is never read, so a
+// file of any size opens when its level does.
 std::string readLevelFile(const std::filesystem::path& path, LevelData& out);
-
-// Opens `path` (through any links) for reading when it is a plain file, and
-// never waits: a pipe, a device, a socket or a folder is opened without
-// blocking and refused by what the opened descriptor is, so nothing can
-// change between the test and the open. Returns the descriptor
-// (close-on-exec), or -1 with the reason as an errno value in `error`
-// (EACCES for anything that is not a plain file).
-int openPlainFile(const std::filesystem::path& path, int& error);
 
 }  // namespace qv::editor

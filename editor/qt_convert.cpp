@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <algorithm>
 
+#include "files/plain_file.h"
+
 namespace qv::editor {
 
 std::filesystem::path toPath(const QString& name) {
@@ -142,7 +144,7 @@ QImage toImage(const Bitmap& bitmap, int height) {
 std::string loadTileSheet(const QString& path, Bitmap& sheet) {
   // Only a plain file is read: a pipe or a device must not hold up start-up.
   int error = 0;
-  const int fd = openPlainFile(toPath(path), error);
+  const int fd = files::openPlainFile(toPath(path), error);
   if (fd < 0) return kCannotOpenSheet;
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -17,6 +17,7 @@
 #include "editor/qt_convert.h"
 #include "editor/undo_step.h"
 #include "editor/window.h"
+#include "files/folders.h"
 
 namespace qv::editor {
 
@@ -36,9 +37,9 @@ void passSignal(int number) {
 }  // namespace
 
 QString recoveryFilePath() {
-  QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
-  return state + QStringLiteral("/quarvel2002/recovery.lvl");
+  const std::filesystem::path folder =
+      files::xdgFolder(files::Xdg::State, toPath(QDir::homePath()));
+  return QFile::decodeName(QByteArray::fromStdString((folder / "recovery.lvl").native()));
 }
 
 QString recoveryNotePath() {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "files/plain_file.h"
 #include "game/stages.h"
 #include "game/track.h"
 #include "picture/picture.h"
@@ -41,16 +42,10 @@ void loadImageOrEnd(Game& g, std::string_view dosPath) {
 
 }  // namespace
 
-std::FILE* openPlainFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
-  return std::fopen(path.c_str(), "rb");
-}
-
 std::FILE* openDataFile(const Game& g, std::string_view dosPath) {
   const GameOptions& options = g.options ? *g.options : kDefaultOptions;
   if (options.dataFolder.empty()) return g.pc.openFile(dosPath, "rb");
-  return openPlainFile(pc::resolveDosPath(options.dataFolder, dosPath));
+  return files::openPlainStream(pc::resolveDosPath(options.dataFolder, dosPath));
 }
 
 std::string checkDataFiles(const std::filesystem::path& folder) {
@@ -68,7 +63,7 @@ std::string checkDataFiles(const std::filesystem::path& folder) {
       reason = "not found";
     } else if (!std::filesystem::is_regular_file(path, ec)) {
       reason = "not a file";
-    } else if (std::FILE* file = openPlainFile(path)) {
+    } else if (std::FILE* file = files::openPlainStream(path)) {
       const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
       kit::Palette palette{};
       std::int16_t width = 0;

@@ -58,9 +58,6 @@ int runGame(kit::Kit& kit, pc::Machine& pc, const GameOptions& options = {});
 // The same on a race state the caller owns and may watch (tests, drivers).
 int runGame(kit::Kit& kit, pc::Machine& pc, Race& race, const GameOptions& options = {});
 
-// Opens a file for reading when it is a plain file (a folder is none);
-// nullptr otherwise.
-std::FILE* openPlainFile(const std::filesystem::path& path);
 // Opens one of the game's data files by its DOS path ("dat\\title.dat") in
 // the data folder: the machine's working folder unless the options name one.
 // nullptr when there is no such file.

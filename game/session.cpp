@@ -18,6 +18,8 @@
 #include <memory>
 #include <system_error>
 
+#include "files/folders.h"
+#include "files/whole_file.h"
 #include "game/ghost.h"
 #include "game/track.h"
 
@@ -215,13 +217,7 @@ std::string placeText(std::size_t place) {
 }  // namespace
 
 std::filesystem::path storeFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return std::filesystem::path(data) / "quarvel2002";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') {
-    return std::filesystem::path(home) / ".local" / "share" / "quarvel2002";
-  }
-  return {};
+  return files::xdgFolder(files::Xdg::Data);
 }
 
 std::filesystem::path replaysFolder(const std::filesystem::path& store) {
@@ -238,44 +234,13 @@ std::filesystem::path recordsLockFile(const std::filesystem::path& store) {
 
 std::string writeFileWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                            bool replace) {
-  std::string fresh = (path.parent_path() / ".new-XXXXXX").string();
-  const int fd = ::mkstemp(fresh.data());
-  if (fd < 0) return path.parent_path().string() + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  // The first failure's error number; a write that takes no byte has none.
-  int failure = 0;
-  while (failure == 0 && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure = n < 0 ? errno : EIO;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) {
-    ::unlink(fresh.c_str());
-    return path.string() + ": " + std::strerror(failure);
-  }
-  // A link keeps a file of that name that is already there; a rename replaces it.
-  int result =
-      replace ? std::rename(fresh.c_str(), path.c_str()) : ::link(fresh.c_str(), path.c_str());
-  int nameErrno = errno;
-  if (!replace && result != 0 && nameErrno == EMLINK) {
-    // A file system without hard links (the browser's, in memory) says so
-    // with EMLINK, and only this program writes there: the name is checked,
-    // then given by a rename.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) || ec) {
-      nameErrno = ec ? ec.value() : EEXIST;
-    } else {
-      result = std::rename(fresh.c_str(), path.c_str());
-      nameErrno = errno;
-      if (result == 0) return {};
-    }
-  }
-  if (!replace || result != 0) ::unlink(fresh.c_str());
-  if (result != 0) return path.string() + ": " + std::strerror(nameErrno);
-  return {};
+  files::WholeFile how;
+  how.placing = replace ? files::Placing::Replace : files::Placing::Keep;
+  how.tag = ".qvrl2002-";
+  const files::WriteFault fault =
+      files::writeWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, how);
+  if (!fault) return {};
+  return (fault.creating ? path.parent_path() : path).string() + ": " + std::strerror(fault.error);
 }
 
 std::vector<LapRecord> loadRecords(const std::filesystem::path& store) {

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "files/folders.h"
+#include "files/plain_file.h"
 #include "game/session.h"
 
 namespace qv::game {
@@ -345,17 +347,8 @@ std::span<const Setting> settingsTable() {
 }
 
 std::filesystem::path settingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (config != nullptr && std::filesystem::path(config).is_absolute()) {
-    base = config;
-  } else if (const char* home = std::getenv("HOME");
-             home != nullptr && std::filesystem::path(home).is_absolute()) {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return base / "quarvel2002" / "settings.ini";
+  const std::filesystem::path folder = files::xdgFolder(files::Xdg::Config);
+  return folder.empty() ? folder : folder / "settings.ini";
 }
 
 std::vector<std::string> readSettings(std::string_view text, Options& options) {
@@ -558,7 +551,7 @@ std::filesystem::path shotFolderFor(const std::filesystem::path& setting) {
     std::string userDirs;
     const std::filesystem::path config = settingsPath().parent_path().parent_path();
     if (!config.empty()) {
-      if (std::FILE* file = openPlainFile(config / "user-dirs.dirs")) {
+      if (std::FILE* file = files::openPlainStream(config / "user-dirs.dirs")) {
         char buffer[4096];
         // The file is a few lines; more than this is none of it.
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);

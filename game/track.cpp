@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "files/plain_file.h"
 #include "game/flow.h"
 #include "game/stages.h"
 #include "picture/picture.h"
@@ -208,12 +209,12 @@ void buildTilePictures(Game& g) {
 
 std::FILE* openLevelFile(const Game& g) {
   if (g.options == nullptr || g.options->level.empty()) return openDataFile(g, kLevelFile);
-  return openPlainFile(g.options->level);
+  return files::openPlainStream(g.options->level);
 }
 
 std::string checkLevelFile(const std::filesystem::path& path) {
   TrackResult result;
-  if (std::FILE* file = openPlainFile(path)) {
+  if (std::FILE* file = files::openPlainStream(path)) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     const auto scratch = std::make_unique<Race>();
     result = parseTrack(file, *scratch);

@@ -437,24 +437,39 @@ TEST_F(LevelFileTest, OnlyPlainFilesAreOpenedAndNothingBlocks) {
 
 // A plain file larger than any level is refused without reading it; one of
 // exactly the limit is read.
-TEST_F(LevelFileTest, ALevelLargerThanTheLimitIsInvalidInput) {
+// The reader takes what the level needs, as the game's does: what follows
+// the level is never read (text that is no number included), and a file of
+// any size opens, blanks before the level too.
+TEST_F(LevelFileTest, ALevelOpensWhateverFollowsItAndHoweverLargeTheFile) {
   const std::string level = formatLevel(filled(2), filled(3), {"4", "5", "6"});
-  const std::pair<std::size_t, std::string_view> cases[] = {
-      {kMaxLevelBytes, ""}, {kMaxLevelBytes + 1, "Invalid numeric input"}};
-  for (const auto& [size, message] : cases) {
-    spit(dir_ / "big.lvl", level + std::string(size - level.size(), ' '));
+  const std::string megabyte(std::size_t{1} << 20, ' ');
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a level, then text that is no number", level + " junk" + megabyte + "junk"},
+      {"three megabytes of blanks, then a level", megabyte + megabyte + megabyte + level},
+      {"a level, then a megabyte of blanks and more values", level + megabyte + " 7 8 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(dir_ / "big.lvl", c.text);
     LevelData data;
-    EXPECT_EQ(readLevelFile(dir_ / "big.lvl", data), message) << size;
-    EXPECT_EQ(data.kind, message.empty() ? filled(2) : MapLayer{}) << size;
+    ASSERT_EQ(readLevelFile(dir_ / "big.lvl", data), "");
+    EXPECT_EQ(data.kind, filled(2));
+    EXPECT_EQ(data.rotation, filled(3));
+    EXPECT_EQ(data.start, (std::array<std::int32_t, 3>{4, 5, 6}));
   }
-  // A sparse file of a gigabyte: refused at once, not read through.
+  // A level, then a sparse gigabyte: read as far as the level goes, at once.
+  spit(dir_ / "big.lvl", level);
   fs::resize_file(dir_ / "big.lvl", std::uintmax_t{1} << 30);
   const qv::testing::ChildResult huge = qv::testing::runInChild([&] {
     LevelData data;
-    return readLevelFile(dir_ / "big.lvl", data);
+    const std::string error = readLevelFile(dir_ / "big.lvl", data);
+    return error.empty() && data.kind == filled(2) ? std::string("opened") : error;
   });
   EXPECT_TRUE(huge.inTime);
-  EXPECT_EQ(huge.text, "Invalid numeric input");
+  EXPECT_EQ(huge.text, "opened");
 }
 
 // A process id that is no longer in use: a child that has ended.
@@ -471,11 +486,12 @@ pid_t endedProcess() {
 namespace fault {
 enum class Step { Write, Fsync, Rename };
 enum class Act {
-  Fail,       // sets the error and fails
-  Nothing,    // a write that takes no byte
-  Short,      // a write that takes at most 1000 bytes
-  Kill,       // the process ends before the call
-  KillAfter,  // the process ends after the call
+  Fail,         // sets the error and fails
+  Nothing,      // a write that takes no byte
+  NothingOnce,  // the first write takes no byte, the next ones go through
+  Short,        // a write that takes at most 1000 bytes
+  Kill,         // the process ends before the call
+  KillAfter,    // the process ends after the call
 };
 constexpr int kKilled = 9;  // the exit status of a process ended at a step
 Step step = Step::Write;
@@ -497,6 +513,7 @@ ssize_t write(int fd, const void* bytes, std::size_t count) {
   if (!strikes(Step::Write)) return ::write(fd, bytes, count);
   killHere();
   if (act == Act::Nothing) return 0;
+  if (act == Act::NothingOnce) return calls == passes + 1 ? 0 : ::write(fd, bytes, count);
   if (act == Act::Short) return ::write(fd, bytes, std::min<std::size_t>(count, 1000));
   errno = error;
   return -1;
@@ -546,6 +563,7 @@ TEST_F(LevelFileTest, SaveFaultsKeepTheOldLevelAndLeaveNoLitter) {
       {"write fails", Step::Write, Act::Fail, 0, EIO, "I/O error 5", &typed, false},
       {"texts' write fails", Step::Write, Act::Fail, 1, ENOSPC, "Disk full", &ruled, false},
       {"write takes nothing", Step::Write, Act::Nothing, 0, 0, "Disk full", &typed, false},
+      {"write takes nothing once", Step::Write, Act::NothingOnce, 0, 0, "", &ruled, true},
       {"short writes", Step::Write, Act::Short, 0, 0, "", &ruled, true},
       {"fsync fails", Step::Fsync, Act::Fail, 0, EIO, "I/O error 5", &ruled, false},
       {"rename fails", Step::Rename, Act::Fail, 0, EACCES, "File access denied", &ruled, false},
@@ -563,7 +581,7 @@ TEST_F(LevelFileTest, SaveFaultsKeepTheOldLevelAndLeaveNoLitter) {
       fault::act = c.act;
       fault::passes = c.passes;
       fault::error = c.error;
-      saveCalls() = {&fault::write, &fault::fsync, &fault::rename};
+      saveCalls() = {&fault::write, &fault::fsync, &fault::rename, &::link};
       StartFields fields = typed;
       const std::string message = writeLevelFile(path, filled(1), filled(4), fields);
       return message + "|" + fields[0] + " " + fields[1] + " " + fields[2];
