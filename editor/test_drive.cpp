@@ -22,6 +22,7 @@
 
 #include "editor/qt_convert.h"
 #include "editor/window.h"
+#include "text/printable.h"
 
 extern char** environ;
 
@@ -138,7 +139,13 @@ bool TestDrive::ended() {
     text = errors.read(kShownErrorBytes).trimmed();
   }
   // What the game said reaches the editor's terminal too, as it always did.
-  if (!text.isEmpty()) std::fprintf(stderr, "%s\n", text.constData());
+  if (!text.isEmpty()) {
+    std::fprintf(
+        stderr, "%s\n",
+        qv::text::printable(
+            std::string_view(text.constData(), static_cast<std::size_t>(text.size())), true)
+            .c_str());
+  }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     failure_.reset();
   } else if (!text.isEmpty()) {

@@ -19,6 +19,7 @@
 #include "editor/form.h"
 #include "editor/surroundings.h"
 #include "editor/undo_step.h"
+#include "text/printable.h"
 
 namespace qv::editor {
 
@@ -116,7 +117,7 @@ void TForm1::showTexts() {
 
 void TForm1::showError(const std::string& message) {
   // Said on the terminal too, for an editor started from one.
-  std::fprintf(stderr, "%s: %s.\n", kProgramTitle, message.c_str());
+  std::fprintf(stderr, "%s: %s.\n", kProgramTitle, text::printable(message).c_str());
   messageBox_(QMessageBox::Critical, kProgramTitle, QString::fromStdString(message) + '.');
 }
 

@@ -16,6 +16,7 @@
 #include "game/track.h"
 #include "kit/kit.h"
 #include "pc/sdl_host.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ std::filesystem::path programFolder(const char* argv0) {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = std::filesystem::absolute(argv0 != nullptr ? argv0 : "", ec);
   return self.parent_path();
+}
+
+// One line on the terminal, its bytes from files made printable.
+void say(std::FILE* to, std::string_view line) {
+  std::fputs(qv::text::printable(line).c_str(), to);
+  std::fputc('\n', to);
 }
 
 // Finds the level named on the command line (--track, LEVEL or --level) and
@@ -56,16 +63,17 @@ std::string findRaceLevel(qv::game::Options& options, const std::filesystem::pat
 
 int main(int argc, char** argv) {
   using namespace qv::game;
+  using qv::text::printable;
   Options options;
   const std::filesystem::path settings = settingsPath();
   const std::vector<std::string> reports = loadSettingsFile(settings, options);
   const std::span<const char* const> args(argv + 1,
                                           static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (const auto exit = parseCommandLine(args, options)) {
-    std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
+    std::fputs(printable(exit->text, true).c_str(), exit->status == 0 ? stdout : stderr);
     return exit->status;
   }
-  for (const std::string& r : reports) std::fprintf(stderr, "qvrl2002: %s\n", r.c_str());
+  for (const std::string& r : reports) say(stderr, "qvrl2002: " + r);
 
   std::error_code ec;
   const std::filesystem::path current = std::filesystem::current_path(ec);
@@ -82,10 +90,10 @@ int main(int argc, char** argv) {
     std::string fault;
     const std::string table = recordsReport(storeFolder(), options.recordsLevel, fault);
     if (!fault.empty()) {
-      std::fprintf(stderr, "%s\n", fault.c_str());
+      say(stderr, fault);
       return 1;
     }
-    std::fputs(table.c_str(), stdout);
+    std::fputs(printable(table, true).c_str(), stdout);
     return 0;
   }
 
@@ -93,14 +101,14 @@ int main(int argc, char** argv) {
   Replay replay;
   if (!options.play.empty()) {
     if (const std::string fault = loadReplayToPlay(options.play, replay); !fault.empty()) {
-      std::fprintf(stderr, "%s\n", fault.c_str());
+      say(stderr, fault);
       return 2;
     }
   }
 
   if (options.play.empty()) {
     if (const std::string fault = findRaceLevel(options, current, data); !fault.empty()) {
-      std::fprintf(stderr, "%s\n", fault.c_str());
+      say(stderr, fault);
       return 1;
     }
   }
@@ -108,15 +116,15 @@ int main(int argc, char** argv) {
   // The current folder is the machine's working folder, as it always was.
   options.game.dataFolder = data == current ? std::filesystem::path() : data;
   if (const std::string fault = checkDataFiles(data); !fault.empty()) {
-    std::fprintf(stderr, "%s\n", fault.c_str());
+    say(stderr, fault);
     return 1;
   }
   if (options.saveSettings) {
     const std::string fault = saveSettingsFile(settings, options);
     if (fault.empty()) {
-      std::printf("qvrl2002: settings saved in %s\n", settings.c_str());
+      say(stdout, "qvrl2002: settings saved in " + settings.string());
     } else {
-      std::fprintf(stderr, "qvrl2002: settings not saved: %s\n", fault.c_str());
+      say(stderr, "qvrl2002: settings not saved: " + fault);
     }
   }
 
@@ -138,7 +146,7 @@ int main(int argc, char** argv) {
     // The window was closed while the host was being set up.
     return exit.status;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qvrl2002: %s\n", e.what());
+    say(stderr, std::string("qvrl2002: ") + e.what());
     return 1;
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "picture/layer.h"
+#include "text/printable.h"
 
 namespace qv::pc {
 
@@ -154,7 +155,8 @@ void SdlHost::printLine(std::string_view line) {
 }
 
 void SdlHost::reportError(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  const std::string shown = text::printable(line);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }

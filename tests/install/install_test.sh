@@ -70,7 +70,9 @@ elsewhere=$work/elsewhere
 mkdir -p "$elsewhere"
 cd "$elsewhere"
 "$prefix/bin/qvrl2002" --version | grep -qx 'qvrl2002 V0.65a (edition [0-9.]*)' || fail "--version"
-"$prefix/bin/qvrl2002" --help | grep -q 'qvrl2002 \[OPTIONS\] \[LEVEL\]' || fail "--help"
+# (The help read whole first: grep -q would end the pipe before it is written.)
+help=$("$prefix/bin/qvrl2002" --help)
+grep -q 'qvrl2002 \[OPTIONS\] \[LEVEL\]' <<<"$help" || fail "--help"
 set +e
 "$prefix/bin/qvrl2002" --bogus >"$work/out" 2>"$work/err"
 status=$?
@@ -100,6 +102,16 @@ forest|$nowindow
 --track forest|$nowindow
 dat/tracks/river.lvl|$nowindow
 EOF
+
+# Bytes from a file reach the terminal escaped: an escape sequence in the
+# settings is said, not done.
+mkdir -p "$work/config/quarvel2002"
+printf '[sound]\nvolume = \033]0;owned\007\n' >"$work/config/quarvel2002/settings.ini"
+XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/xdgdata "$prefix/bin/qvrl2002" --records \
+  >"$work/out" 2>"$work/err" || true
+grep -qF 'volume: a number 0 .. 100, not "\x1b]0;owned\x07"' "$work/err" && ! grep -q $'\033' "$work/err" ||
+  { cat -A "$work/err"; fail "the settings' escape sequence reached the terminal"; }
+rm -r "$work/config"
 
 # The installed editor, started from that folder too, finds select.bmp beside
 # its share/ folder: the first thing it says is that the level named on its
