@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "game/flow.h"
 #include "game/ghost.h"
 #include "game/layout.h"
 #include "game/race.h"
+#include "game/setup.h"
 #include "game/stages.h"
 #include "game/track.h"
 #include "kit/kit.h"
@@ -64,9 +64,7 @@ int main(int argc, char** argv) {
   }
   game::buildTilePictures(g);
   game::prepareTilePictures(r);
-  game::placeCarAtSetUp(r);
-  if (!game::parseTrack(readFile(run / "dat" / "level1.lvl"), r).ok()) return 1;
-  game::startRaceState(r, true);
+  if (!game::prepareRace(r, readFile(run / "dat" / "level1.lvl"), true).ok()) return 1;
 
   // Lap 2 at 00:17 against a best lap of 00:27; the player on the long
   // straight, the ghost of the best lap a car's length and a half ahead.

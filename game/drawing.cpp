@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/flow.h"
 #include "game/ghost.h"
+#include "game/setup.h"
 #include "game/stages.h"
 #include "picture/picture.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/flow.h"
+#include "game/setup.h"
 #include "game/track.h"
 #include "kit/kit.h"
 #include "pc/silent_machine.h"
@@ -21,9 +22,7 @@ template <typename Frame>
 bool playSilently(const Replay& replay, Frame frame) {
   const auto race = std::make_unique<Race>();
   Race& r = *race;
-  placeCarAtSetUp(r);
-  if (!parseTrack(replay.level, r).ok()) return false;
-  startRaceState(r, replay.soundAtStart);
+  if (!prepareRace(r, replay.level, replay.soundAtStart).ok()) return false;
   kit::Kit kit;  // never started: the race's frames are not drawn
   pc::SilentMachine silent;
   ReplayPlayer player(silent, replay);

@@ -110,7 +110,7 @@ struct Race {
   ShortText secondsText, minutesText, lapText, timeText;
 };
 
-struct GameOptions;  // game/flow.h
+struct GameOptions;  // game/setup.h
 
 // What every stage works on: the race state, the kit and the machine.
 struct Game {

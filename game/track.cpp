@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/plain_file.h"
-#include "game/flow.h"
+#include "game/setup.h"
 #include "game/stages.h"
 #include "picture/picture.h"
 

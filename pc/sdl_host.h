@@ -26,9 +26,11 @@
 //    written is reported in one line on stderr.
 //  - Time is the monotonic clock: the retrace at 70 Hz, the note timer and the
 //    clock event as on the PC; waits sleep to absolute deadlines. The speaker's
-//    notes are played as square waves a little behind the note timer, following
-//    the audio device's own rate (silently, after one warning line, when there
-//    is no audio device).
+//    notes are played as square waves 2 ms behind the note timer, following
+//    the audio device's own rate, in blocks of 256 samples (silently, after one
+//    warning line, when there is no audio device). Every call and every wait
+//    tells the wave how far the game has queued its notes, so that a game
+//    late with a note leaves the tone going on rather than a silence.
 #pragma once
 
 #include <SDL.h>
@@ -48,6 +50,7 @@
 #include "pc/key_buffer.h"
 #include "pc/note_queue.h"
 #include "pc/pc.h"
+#include "pc/port_queue.h"
 #include "pc/speaker_wave.h"
 
 namespace qv::pc {
@@ -132,7 +135,6 @@ class SdlHost : public Machine {
   // A press or release of the PC key `key`: its code on the port and, on a
   // press, `typed` in the buffer.
   void pressKey(Key key, bool down, KeyText typed);
-  void queueCode(std::uint8_t code);
   void toggleFullscreen();
   // Shows the attached screen when it changed or the window needs it; with
   // `force` even when the last show was only a moment ago.
@@ -155,12 +157,7 @@ class SdlHost : public Machine {
   std::unique_ptr<SpeakerWave> sound_;  // only with an audio device
 
   KeyBuffer keys_;
-  std::uint8_t port_ = 0;
-  // Set-1 codes not yet read from the port, oldest first.
-  static constexpr int kPortQueue = 32;
-  std::array<std::uint8_t, kPortQueue> portCodes_{};
-  int portHead_ = 0;
-  int portCount_ = 0;
+  PortQueue ports_;
   // A key bound to an action went down: the text its layout gives is not typed.
   bool dropText_ = false;
 

@@ -185,23 +185,8 @@ std::uint8_t SdlHost::setOneCode(SDL_Scancode scancode) {
   return k == nullptr ? 0 : makeCode(k->key);
 }
 
-void SdlHost::queueCode(std::uint8_t code) {
-  // A code equal to the one a read would end on adds nothing (held keys
-  // repeat their make code); when the queue is full the oldest goes, which
-  // leaves every key's last code in it.
-  const std::uint8_t last =
-      portCount_ == 0 ? port_ : portCodes_[(portHead_ + portCount_ - 1) % kPortQueue];
-  if (code == last) return;
-  if (portCount_ == kPortQueue) {
-    portHead_ = (portHead_ + 1) % kPortQueue;
-    --portCount_;
-  }
-  portCodes_[(portHead_ + portCount_) % kPortQueue] = code;
-  ++portCount_;
-}
-
 void SdlHost::pressKey(Key key, bool down, KeyText typed) {
-  queueCode(down ? makeCode(key) : breakCode(key));
+  ports_.push(down ? makeCode(key) : breakCode(key));
   if (down) keys_.push(typed);
 }
 
@@ -236,7 +221,7 @@ void SdlHost::handleKey(const SDL_KeyboardEvent& e) {
   }
   const KeyEntry* k = findKey(s);
   if (k == nullptr) return;
-  queueCode(down ? makeCode(k->key) : breakCode(k->key));
+  ports_.push(down ? makeCode(k->key) : breakCode(k->key));
   if (!down) return;
   const bool layoutTypes = k->typing == Typing::Layout ||
                            (k->typing == Typing::NumLayout && (e.keysym.mod & KMOD_NUM) != 0);
@@ -374,12 +359,7 @@ KeyText SdlHost::takeKey() {
 
 std::uint8_t SdlHost::readKeyboardPort() {
   enter();
-  if (portCount_ > 0) {
-    port_ = portCodes_[portHead_];
-    portHead_ = (portHead_ + 1) % kPortQueue;
-    --portCount_;
-  }
-  return port_;
+  return ports_.read();
 }
 
 }  // namespace qv::pc

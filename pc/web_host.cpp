@@ -77,21 +77,8 @@ WebHost::~WebHost() {
   theHost = nullptr;
 }
 
-void WebHost::queueCode(std::uint8_t code) {
-  // A code equal to the one a read would end on adds nothing (held keys
-  // repeat their make code); when the queue is full the oldest goes.
-  if (code == lastQueued_) return;
-  lastQueued_ = code;
-  if (portCount_ == kPortQueue) {
-    portHead_ = (portHead_ + 1) % kPortQueue;
-    --portCount_;
-  }
-  portCodes_[(portHead_ + portCount_) % kPortQueue] = code;
-  ++portCount_;
-}
-
 void WebHost::pressKey(Key key, bool down, KeyText typed) {
-  queueCode(down ? makeCode(key) : breakCode(key));
+  ports_.push(down ? makeCode(key) : breakCode(key));
   if (down && !typed.empty()) typeKey(typed);
 }
 
@@ -199,11 +186,7 @@ KeyText WebHost::takeKey() {
 
 std::uint8_t WebHost::readKeyboardPort() {
   gate();
-  if (portCount_ > 0) {
-    setPort(portCodes_[portHead_]);
-    portHead_ = (portHead_ + 1) % kPortQueue;
-    --portCount_;
-  }
+  if (ports_.waiting() > 0) setPort(ports_.read());
   return VirtualHost::readKeyboardPort();
 }
 

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "pc/pc.h"
+#include "pc/port_queue.h"
 #include "pc/speaker_wave.h"
 #include "pc/virtual_host.h"
 
@@ -70,7 +71,6 @@ class WebHost : public VirtualHost {
   void gate();
   void yieldFrame();
   void renderSound();
-  void queueCode(std::uint8_t code);
 
   bool testClock_;
   int volume_;
@@ -81,11 +81,7 @@ class WebHost : public VirtualHost {
   std::unique_ptr<SpeakerWave> wave_;
   std::array<std::int16_t, 8192> samples_{};
 
-  static constexpr int kPortQueue = 32;
-  std::array<std::uint8_t, kPortQueue> portCodes_{};
-  int portHead_ = 0;
-  int portCount_ = 0;
-  std::uint8_t lastQueued_ = 0;
+  PortQueue ports_;
 
   static constexpr int kPadActions = 8;
   std::array<bool, kPadActions> padHeld_{};

@@ -17,6 +17,7 @@
 #include "pc/host_time.h"
 #include "pc/key_buffer.h"
 #include "pc/note_queue.h"
+#include "pc/port_queue.h"
 #include "pc/silent_machine.h"
 #include "pc/speaker_wave.h"
 
@@ -56,6 +57,26 @@ TEST(KeyText, WhatKeysType) {
   EXPECT_EQ(keyOfChar('?'), Key::Slash);
   EXPECT_EQ(keyOfChar('\x80'), std::nullopt);
   EXPECT_EQ(breakCode(Key::Up), 200);
+}
+
+TEST(PortQueue, CodesInArrivalOrderThenTheLastStays) {
+  PortQueue q;
+  EXPECT_EQ(q.read(), 0);
+  q.push(makeCode(Key::Up));
+  q.push(makeCode(Key::Up));  // a held key's repeat adds nothing
+  q.push(breakCode(Key::Up));
+  EXPECT_EQ(q.waiting(), 2);
+  EXPECT_EQ(q.read(), makeCode(Key::Up));
+  EXPECT_EQ(q.read(), breakCode(Key::Up));  // released within one frame: still seen
+  EXPECT_EQ(q.read(), breakCode(Key::Up));
+  q.push(breakCode(Key::Up));  // the code the port already ends on
+  EXPECT_EQ(q.waiting(), 0);
+  // Full: the oldest go, the last codes stay.
+  for (int i = 0; i < PortQueue::kCapacity + 3; ++i) q.push(static_cast<std::uint8_t>(1 + i % 60));
+  EXPECT_EQ(q.waiting(), PortQueue::kCapacity);
+  EXPECT_EQ(q.read(), 4);
+  for (int i = 1; i < PortQueue::kCapacity; ++i) q.read();
+  EXPECT_EQ(q.read(), PortQueue::kCapacity + 3);
 }
 
 TEST(KeyBuffer, HoldsFifteenKeysAndDropsMore) {

@@ -115,13 +115,14 @@ class Browser:
         "ArrowUp": ("ArrowUp", 38, None), "ArrowDown": ("ArrowDown", 40, None),
         "ArrowLeft": ("ArrowLeft", 37, None), "ArrowRight": ("ArrowRight", 39, None),
         "Escape": ("Escape", 27, None), "Enter": ("Enter", 13, "\r"), "Space": (" ", 32, " "),
-        "F12": ("F12", 123, None), "KeyS": ("s", 83, "s"), "KeyX": ("x", 88, "x"),
+        "F12": ("F12", 123, None), "KeyS": ("s", 83, "s"), "KeyX": ("x", 88, "x"), "AltLeft": ("Alt", 18, None),
     }
 
-    def key(self, code, down):
+    def key(self, code, down, alt=False):
         key, vk, text = self.KEYS[code]
         params = {"type": ("keyDown" if text else "rawKeyDown") if down else "keyUp",
-                  "code": code, "key": key, "windowsVirtualKeyCode": vk}
+                  "code": code, "key": key, "windowsVirtualKeyCode": vk,
+                  "modifiers": 1 if alt else 0}
         if down and text:
             params["text"] = text
         self.call("Input.dispatchKeyEvent", **params)

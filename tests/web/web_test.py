@@ -243,6 +243,24 @@ def test_gamepad(run, b, server):
         b.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
 
 
+def test_fullscreen(run, b, server):
+    b.open(server.url(PAGE + "?skip-intro"))
+    b.wait_for("typeof qv !== 'undefined' && qv.frames > 0", 30)
+
+    def alt_enter():
+        b.key("AltLeft", True, alt=True)
+        b.key("Enter", True, alt=True)
+        b.key("Enter", False, alt=True)
+        b.key("AltLeft", False)
+
+    alt_enter()
+    full = b.wait_for("document.fullscreenElement && document.fullscreenElement.id", 5)
+    alt_enter()
+    back = b.wait_for("document.fullscreenElement === null", 5)
+    run.check("Alt+Enter shows the picture fullscreen and back", full == "stage" and bool(back),
+              f"{full}, {back}")
+
+
 def test_from_disk(run, b, folder):
     b.open("file://" + os.path.abspath(os.path.join(folder, PAGE)) + "?skip-intro")
     run.check("the single file plays from disk",
@@ -263,6 +281,7 @@ def main():
                      lambda: test_level_file(run, b, server, data),
                      lambda: test_settings(run, b, server),
                      lambda: test_gamepad(run, b, server),
+                     lambda: test_fullscreen(run, b, server),
                      lambda: test_from_disk(run, b, folder)):
             try:
                 test()
