@@ -114,18 +114,17 @@ std::optional<CommandLineExit> parseCommandLine(std::span<const char* const> arg
                                       : "a folder of at most " + std::to_string(kMostFolderBytes) +
                                             " bytes without control characters or \" ;\"";
   };
-  auto* shotFolderOpt =
-      app.add_option("--screenshot-folder", shotFolder,
-                     "Where F12 saves the screen (made if need be); pictures: your pictures "
-                     "folder; without it: the current folder")
-          ->option_text("DIR")
-          ->check(fitsSettings);
+  const auto folderOption = [&app, &fitsSettings](const char* name, std::string& folder,
+                                                  const char* help) {
+    return app.add_option(name, folder, help)->option_text("DIR")->check(fitsSettings);
+  };
+  auto* shotFolderOpt = folderOption("--screenshot-folder", shotFolder,
+                                     "Where F12 saves the screen (made if need be); pictures: "
+                                     "your pictures folder; without it: the current folder");
   auto* shotFolderDefaultOpt =
-      app.add_option("--screenshot-folder-default", shotFolderDefault,
-                     "The screenshot folder when neither the settings nor --screenshot-folder "
-                     "name one (the desktop entry's: pictures)")
-          ->option_text("DIR")
-          ->check(fitsSettings);
+      folderOption("--screenshot-folder-default", shotFolderDefault,
+                   "The screenshot folder when neither the settings nor --screenshot-folder "
+                   "name one (the desktop entry's: pictures)");
   std::string shotFormat;
   const std::vector<std::string> shotFormats(pc::kShotFormatNames.begin(),
                                              pc::kShotFormatNames.end());

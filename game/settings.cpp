@@ -396,12 +396,25 @@ std::vector<std::string> loadSettingsFile(const std::filesystem::path& path, Opt
   return reports;
 }
 
+namespace {
+
+// A value as written: in double quotes unless it is only letters, digits and
+// the `signs` given, with no space at either end.
+std::string quotedUnlessPlain(std::string_view value, const char* signs) {
+  const bool plain = std::all_of(value.begin(), value.end(),
+                                 [signs](char c) {
+                                   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                          (c >= '0' && c <= '9') ||
+                                          (c != '\0' && std::strchr(signs, c) != nullptr);
+                                 }) &&
+                     (value.empty() || (value.front() != ' ' && value.back() != ' '));
+  return plain ? std::string(value) : inQuotes(value);
+}
+
+}  // namespace
+
 std::string keySettingText(pc::HostKey key) {
-  const std::string_view name = pc::hostKeyName(key);
-  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
-  });
-  return plain ? std::string(name) : inQuotes(name);
+  return quotedUnlessPlain(pc::hostKeyName(key), " ");
 }
 
 namespace {
@@ -429,16 +442,8 @@ std::string valueText(const Setting& s, Options& options) {
     case SettingKind::Key:
       return keySettingText(std::get<SettingFieldOf<pc::HostKey>>(s.field)(options));
     case SettingKind::Folder: {
-      const std::string folder = std::get<SettingFieldOf<std::filesystem::path>>(s.field)(options);
-      if (folder.empty()) return folder;
-      const bool plain = std::all_of(folder.begin(), folder.end(),
-                                     [](char c) {
-                                       return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                              (c >= '0' && c <= '9') ||
-                                              std::strchr(" /._-~+", c) != nullptr;
-                                     }) &&
-                         folder.front() != ' ' && folder.back() != ' ';
-      return plain ? folder : inQuotes(folder);
+      return quotedUnlessPlain(
+          std::get<SettingFieldOf<std::filesystem::path>>(s.field)(options).string(), " /._-~+");
     }
   }
   return {};
