@@ -1,3 +1,8 @@
+// The editor's core: its state and every command on it in the editor's own
+// terms (cursors, placing and filling tiles, rotations, the selection and its
+// shifts, the start fields, new, open and save), and the single-pixel
+// painting of its two pictures, the map view and the palette, from the tile
+// table taken out of the sheet at start-up.
 #include "editor/editor_core.h"
 
 #include <algorithm>

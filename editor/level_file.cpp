@@ -1,3 +1,8 @@
+// The level file: the writer (the layers, then the start fields under the
+// start-field rule, written whole through files/), the reader's token rules
+// (blanks and control codes separate, Ctrl-Z or the end ends the data,
+// decimal or $/0x hexadecimal 32-bit values) over a text or a file read as far
+// as the level goes, and the messages of the file errors.
 #include "editor/level_file.h"
 
 #include <fcntl.h>

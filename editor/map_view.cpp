@@ -1,3 +1,7 @@
+// What the window draws over its copy of the core's map picture: the zoomed
+// view, the cursor frame, the grid, the ground tint, the six checkpoint areas
+// with their numbers, the car's start with its heading and a checked route,
+// and the selection's frame; and the car's start read from the start fields.
 #include "editor/map_view.h"
 
 #include <QPainter>

@@ -129,7 +129,6 @@ class TForm1 : public QMainWindow {
   const EditorCore& core() const { return core_; }
   QUndoStack& undoStack() { return undoStack_; }
   QFileDialog& openDialog() { return *OpenDialog1; }
-  QFileDialog& saveDialog() { return *SaveDialog1; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -148,7 +148,6 @@ class ReplayPlayer : public pc::MachineDecorator {
   // Race frames served so far.
   std::size_t frame() const { return frame_; }
   bool paused() const { return paused_; }
-  bool fastForward() const { return fastForward_; }
 
  private:
   void playerKeys();

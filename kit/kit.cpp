@@ -1,3 +1,8 @@
+// The graphics kit's state and operations: start-up and shut-down with the
+// layers, graphics mode, layer copy and clear, clipped lines and boxes, the
+// block copy under the put mode, the palette and its step towards a colour,
+// printing in the 8 x 8 font, image loading onto a layer, and the screen
+// hook that tells the host when layer 0 or the shown palette changed.
 #include "kit/kit.h"
 
 #include <algorithm>

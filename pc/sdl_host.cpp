@@ -142,6 +142,8 @@ void SdlHost::pumpEvents() {
 
 void SdlHost::enter() {
   ++calls_;
+  // The program is here: every note that starts before now has been queued.
+  if (sound_) sound_->knownUntil(now());
   pumpEvents();
   if (pending_ || redraw_) showSoon();
 }

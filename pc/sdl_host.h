@@ -26,9 +26,11 @@
 //    written is reported in one line on stderr.
 //  - Time is the monotonic clock: the retrace at 70 Hz, the note timer and the
 //    clock event as on the PC; waits sleep to absolute deadlines. The speaker's
-//    notes are played as square waves a little behind the note timer, following
-//    the audio device's own rate (silently, after one warning line, when there
-//    is no audio device).
+//    notes are played as square waves 2 ms behind the note timer, following
+//    the audio device's own rate, in blocks of 256 samples (silently, after one
+//    warning line, when there is no audio device). Every call and every wait
+//    tells the wave how far the game has queued its notes, so that a game
+//    late with a note leaves the tone going on rather than a silence.
 #pragma once
 
 #include <SDL.h>

@@ -1,6 +1,8 @@
 // The SDL host's speaker: the audio device, and the square wave it plays a
 // little behind the note timer at the player's volume, following the device's
 // own sample clock.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <string>
 
@@ -10,15 +12,23 @@ namespace qv::pc {
 
 namespace {
 
-// The device plays the wave this far behind the note timer: enough for one
-// device block, so that a note queued on a silent speaker is not cut short.
-constexpr Time kSoundLatency = kTimeUnitsPerSecond * 15 / 1000;
+// The device's blocks: 256 samples, 5.3 ms. The device plays the wave 2 ms
+// behind the note timer, so that the end of a block stands for a little after
+// the moment it is asked for: the two notes the waiting rule lets in reach
+// that far, and where they do not, the wave goes on at its tone until the
+// game has caught up (pc/speaker_wave.h).
+constexpr int kBlockSamples = 256;
+constexpr Time kSoundLatency = kTimeUnitsPerSecond * 2 / 1000;
 // Only a wave this far off the note timer (a device that stalled) starts over
 // at once; smaller drift is taken up by running the note timeline a little
 // faster or slower.
 constexpr Time kSoundResync = kTimeUnitsPerSecond / 4;
 constexpr int kSampleRate = 48000;
-constexpr int kBlockSamples = 512;
+// The sound server's buffer for the stream, in ms: what SDL's PulseAudio
+// output leaves of it before it writes the next block is what covers its
+// thread being late on a busy machine. Measured in docs/performance.md; a
+// player's own PULSE_LATENCY_MSEC wins.
+constexpr const char* kServerBufferMs = "12";
 constexpr std::int16_t kFullAmplitude = 3000;
 
 }  // namespace
@@ -41,6 +51,7 @@ void SdlHost::openAudio() {
 
 void SdlHost::openAudioDevice() {
   audioTried_ = true;
+  setenv("PULSE_LATENCY_MSEC", kServerBufferMs, 0);
   SDL_AudioSpec want{};
   SDL_AudioSpec have{};
   want.freq = kSampleRate;
@@ -58,6 +69,7 @@ void SdlHost::openAudioDevice() {
   const auto amplitude = static_cast<std::int16_t>(kFullAmplitude * volume / 100);
   sound_ = std::make_unique<SpeakerWave>(have.freq, amplitude, kSoundResync);
   sound_->followDevice(true);
+  sound_->knownUntil(now());
   SDL_PauseAudioDevice(audio_, 0);
 }
 

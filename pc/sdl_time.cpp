@@ -50,6 +50,9 @@ void SdlHost::sleepUntil(Time t) {
         static_cast<std::int64_t>(static_cast<Wide>(when) * 1000000000 / kTimeUnitsPerSecond);
     return monotonicAt(epoch_ + std::chrono::nanoseconds(ns));
   };
+  // Nothing is queued before the wait ends: the speaker's wave may count on
+  // that and play on meanwhile, however long what follows takes.
+  if (sound_) sound_->knownUntil(std::max(now(), t));
   // A picture held back for a wait is shown in the first wait long enough to
   // take it, or in any wait once it has waited three display frames.
   if (pending_ || redraw_) {

@@ -120,9 +120,36 @@ void VirtualHost::apply(const KeyEvent& e) {
   if (!e.typed.empty() && !keys_.push(e.typed)) ++keysDropped_;
 }
 
+void VirtualHost::pass(Time to, Time known) {
+  if (wave_) {
+    wave_->knownUntil(known);
+    for (;;) {
+      const Time at = soundFrom_ + countToTime(blocks_ * block_, wave_->rate());
+      if (at > to) break;
+      const std::size_t size = sound_.size();
+      sound_.resize(size + static_cast<std::size_t>(block_));
+      wave_->render(sound_.data() + size, block_, at - lead_);
+      ++blocks_;
+    }
+  }
+  now_ = to;
+}
+
 void VirtualHost::tick(Time cost) {
-  now_ += cost;
+  pass(now_ + cost, now_);
   fireDue();
+}
+
+void VirtualHost::playSound(int rate, int block, Time lead) {
+  wave_ = std::make_unique<SpeakerWave>(rate, 3000, kTimeUnitsPerSecond / 4);
+  wave_->followDevice(true);
+  wave_->knownUntil(now_);
+  block_ = std::max(block, 1);
+  lead_ = lead;
+  soundFrom_ = now_;
+  blocks_ = 0;
+  sound_.clear();
+  sound_.reserve(static_cast<std::size_t>(rate) * 60);
 }
 
 void VirtualHost::advance(Time dt) {
@@ -158,10 +185,11 @@ std::uint8_t VirtualHost::readKeyboardPort() {
 void VirtualHost::waitRetrace() {
   tick();
   // Drawing a new picture takes longer than a pulse.
-  if (recordScreen()) now_ += kPulseTime;
+  if (recordScreen()) pass(now_ + kPulseTime, now_);
   const Time phase = now_ % kFrameTime;
   if (phase < kPulseTime) return;
-  now_ += kFrameTime - phase;
+  const Time pulse = now_ + kFrameTime - phase;
+  pass(pulse, pulse);
   ++retraces_;
   fireDue();
 }
@@ -171,11 +199,13 @@ void VirtualHost::note(int frequencyHz, double durationTicks) {
   const int steps = noteSteps(durationTicks);
   queue_.advanceTo(now_);
   while (queue_.mustWait()) {
-    now_ = queue_.nextStep();
+    const Time step = queue_.nextStep();
+    pass(step, step);
     queue_.advanceTo(now_);
   }
   fireDue();
   const Note n = queue_.push(frequencyHz, steps, now_);
+  if (wave_) wave_->add(n);
   lastNote_ = n;
   fold(notesDigest_, {n.frequencyHz, n.steps, n.queued, n.start, n.end});
   ++notesPlayed_;
@@ -201,13 +231,13 @@ int VirtualHost::takeClockEvents() {
 void VirtualHost::present() {
   tick();
   ++presents_;
-  if (recordScreen()) now_ += kPulseTime;
+  if (recordScreen()) pass(now_ + kPulseTime, now_);
   fireDue();
 }
 
 void VirtualHost::paceFrame() {
   tick();
-  if (pacer_.waits()) now_ = std::max(now_, pacer_.due());
+  if (pacer_.waits() && pacer_.due() > now_) pass(pacer_.due(), pacer_.due());
   pacer_.frameEnded(now_);
   ++raceFrames_;
   fireDue();

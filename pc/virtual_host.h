@@ -16,7 +16,14 @@
 //     one frame per pass;
 //   - note(): the waiting rule, step by step of the note timer;
 //   - paceFrame(): when no note was started in the race frame, the frame lasts
-//     at least kRaceFrameTime (4 note-timer steps) from the end of the last one.
+//     at least kRaceFrameTime (4 note-timer steps) from the end of the last one
+//     (pc/frame_pacer.h).
+//
+// Sound, when asked for (playSound): a virtual audio device renders the notes
+// into a speaker wave block by block at the blocks' times, whatever the
+// program is doing then, as an audio device's own thread does. In every call
+// the program says what sounds up to the call's time; in a wait, up to the
+// wait's end; time moved on by advance() is the program running late.
 //
 // Keys are scripted: events at a virtual time, a race frame (paceFrame calls),
 // a retrace count (pulses waited for) or a present count; each puts a set-1
@@ -29,6 +36,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +48,7 @@
 #include "pc/key_buffer.h"
 #include "pc/note_queue.h"
 #include "pc/pc.h"
+#include "pc/speaker_wave.h"
 
 namespace qv::pc {
 
@@ -122,6 +131,14 @@ class VirtualHost : public Machine {
   // Moves the clock forward by dt (as time passing outside the program).
   void advance(Time dt);
 
+  // From now on a virtual audio device plays the notes: a SpeakerWave of
+  // `rate` samples a second following the device, which renders `block`
+  // samples at each block's time, `lead` behind the note timer.
+  void playSound(int rate, int block, Time lead);
+  // What the device rendered, and its wave (nullptr before playSound).
+  const std::vector<std::int16_t>& sound() const { return sound_; }
+  const SpeakerWave* speaker() const { return wave_.get(); }
+
   // Scripted keys, and keys now (from a frame hook).
   Script script() { return Script(*this); }
   void press(Key key, bool shift = false);
@@ -174,6 +191,9 @@ class VirtualHost : public Machine {
   };
 
   void tick(Time cost = kCallTime);
+  // Moves the clock to `to`; the program has said what sounds up to `known`.
+  // The audio device renders the blocks that fall due meanwhile.
+  void pass(Time to, Time known);
   void fireDue();
   void apply(const KeyEvent& e);
   void schedule(Script::Trigger trigger, std::int64_t value, KeyEvent event);
@@ -202,6 +222,12 @@ class VirtualHost : public Machine {
   std::int64_t notesPlayed_ = 0;
   Note lastNote_;
   std::vector<Note> notes_;
+  std::unique_ptr<SpeakerWave> wave_;
+  std::vector<std::int16_t> sound_;
+  int block_ = 0;
+  Time lead_ = 0;
+  Time soundFrom_ = 0;
+  std::int64_t blocks_ = 0;
   std::vector<ShownFrame> frames_;
   std::size_t keepImages_ = 0;
   std::vector<std::uint8_t> shown_;

@@ -1,3 +1,7 @@
+// Picture buffers and their drawing: the buffer's header, grab and put under
+// the program-wide put mode, the cosine table, the rotated and zoomed draw
+// (one sampler over the box, row by row) and the prepared pictures whose
+// quarter turns at the tile zoom take a fast path of plain row copies.
 #include "picture/picture.h"
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include "game/race.h"
 #include "game/track.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/map_compare.h"
 
 namespace qv::game {
 namespace {
@@ -33,17 +34,24 @@ TEST(LevelExchange, WhatTheEditorSavesBothReadersReadBack) {
   editor::LevelData back;
   ASSERT_EQ(editor::parseLevel(text, back), "");
 
-  int gameDiffers = 0;
-  int editorDiffers = 0;
-  for (int y = 1; y <= 64; ++y) {
-    for (int x = 1; x <= 64; ++x) {
-      gameDiffers += race->tileKind(x, y) != kind[x][y];
-      gameDiffers += race->tileRotation(x, y) != (rotation[x][y] - 1) * 64;
-      editorDiffers += back.kind[x][y] != kind[x][y] || back.rotation[x][y] != rotation[x][y];
-    }
-  }
-  EXPECT_EQ(gameDiffers, 0);
-  EXPECT_EQ(editorDiffers, 0);
+  const auto savedKind = [&](int x, int y) { return int{kind[x][y]}; };
+  const auto savedRotation = [&](int x, int y) { return int{rotation[x][y]}; };
+  EXPECT_EQ(testing::firstDifferentCell([&](int x, int y) { return int{race->tileKind(x, y)}; },
+                                        savedKind),
+            "")
+      << "the game's kinds";
+  EXPECT_EQ(testing::firstDifferentCell([&](int x, int y) { return int{race->tileRotation(x, y)}; },
+                                        [&](int x, int y) { return (rotation[x][y] - 1) * 64; }),
+            "")
+      << "the game's rotation codes";
+  EXPECT_EQ(
+      testing::firstDifferentCell([&](int x, int y) { return int{back.kind[x][y]}; }, savedKind),
+      "")
+      << "the editor's kinds";
+  EXPECT_EQ(testing::firstDifferentCell([&](int x, int y) { return int{back.rotation[x][y]}; },
+                                        savedRotation),
+            "")
+      << "the editor's rotations";
   EXPECT_EQ(race->carCellX, 35);
   EXPECT_EQ(race->carCellY, 4);
   EXPECT_EQ(race->carHeading, 192.0f);

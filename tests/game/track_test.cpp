@@ -12,6 +12,7 @@
 
 #include "game/race.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/map_compare.h"
 
 namespace qv::game {
 namespace {
@@ -25,16 +26,14 @@ TrackResult parse(const std::string& text, Race& race) {
 // The map and start values of the default level.
 void expectDefaultLevel(const Race& race) {
   const Level level;
-  int wrongKinds = 0;
-  int wrongRotations = 0;
-  for (int y = 1; y <= 64; ++y) {
-    for (int x = 1; x <= 64; ++x) {
-      wrongKinds += race.tileKind(x, y) != level.kind(x, y);
-      wrongRotations += race.tileRotation(x, y) != level.rotation(x, y);
-    }
-  }
-  EXPECT_EQ(wrongKinds, 0);
-  EXPECT_EQ(wrongRotations, 0);
+  EXPECT_EQ(testing::firstDifferentCell([&](int x, int y) { return int{race.tileKind(x, y)}; },
+                                        [&](int x, int y) { return int{level.kind(x, y)}; }),
+            "")
+      << "tile kinds";
+  EXPECT_EQ(testing::firstDifferentCell([&](int x, int y) { return int{race.tileRotation(x, y)}; },
+                                        [&](int x, int y) { return int{level.rotation(x, y)}; }),
+            "")
+      << "tile rotations";
 }
 
 TEST(TrackParse, SeparatorFormsLoadTheSameMap) {

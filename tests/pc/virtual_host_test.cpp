@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace qv::pc {
@@ -329,6 +331,85 @@ TEST(VirtualHost, RecordsLinesAndErrors) {
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 3);
   }
+}
+
+// The wave as the device rendered it: between the first and the last sound,
+// the silences (in samples) and the half-periods cut short (one shorter than
+// half of both its neighbours).
+struct WaveCheck {
+  std::size_t silentSamples = 0;
+  int cutHalfPeriods = 0;
+  int halfPeriods = 0;
+};
+WaveCheck checkWave(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+  WaveCheck c;
+  std::vector<int> runs;
+  int sign = 0;
+  int length = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const int v = (s[i] > 0) - (s[i] < 0);
+    if (v == 0) ++c.silentSamples;
+    if (v == sign) {
+      ++length;
+      continue;
+    }
+    if (sign != 0) runs.push_back(length);
+    sign = v;
+    length = 1;
+  }
+  for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+    if (2 * runs[i] < runs[i - 1] && 2 * runs[i] < runs[i + 1]) ++c.cutHalfPeriods;
+  }
+  c.halfPeriods = static_cast<int>(runs.size());
+  return c;
+}
+
+TEST(VirtualHost, ALateGameThreadLeavesTheSpeakersWaveWhole) {
+  // Race frames of one engine note each, the tone rising and falling as a
+  // car speeds up and slows down; after some frames the game's thread does
+  // not run for a while. The audio device renders on meanwhile.
+  constexpr int kRate = 48000;
+  constexpr int kBlock = 256;
+  const Time lead = secondsToTime(0.008);
+  struct Late {
+    int frame;
+    double ms;
+  };
+  const Late late[] = {{60, 3},   {130, 12}, {200, 25}, {300, 60}, {301, 9},
+                       {420, 40}, {421, 40}, {480, 16}, {520, 17}};
+  VirtualHost h;
+  h.playSound(kRate, kBlock, lead);
+  std::size_t next = 0;
+  for (int frame = 0; frame < 560; ++frame) {
+    const int climb = frame % 200;
+    h.note(37 + 3 * (climb < 100 ? climb : 200 - climb), 0.15);
+    h.paceFrame();
+    if (next < std::size(late) && late[next].frame == frame) {
+      h.advance(secondsToTime(late[next++].ms / 1000));
+    }
+  }
+  const SpeakerWave& wave = *h.speaker();
+  // The stream is back on its lead behind the note timer, within a block.
+  EXPECT_LT(std::llabs(wave.nextSampleTime() - (h.now() - lead)), countToTime(2 * kBlock, kRate));
+  const std::size_t raceEnd = h.sound().size();
+  // Then the game goes on without notes (the sound switched off): the wave
+  // falls silent once the last note has played (and the tone has gone on
+  // for the short while a late game's next note might take).
+  for (int frame = 0; frame < 100; ++frame) h.paceFrame();
+  const std::vector<std::int16_t>& s = h.sound();
+  const auto first = std::find_if(s.begin(), s.end(), [](std::int16_t v) { return v != 0; });
+  ASSERT_NE(first, s.end());
+  const WaveCheck race = checkWave(s, static_cast<std::size_t>(first - s.begin()), raceEnd);
+  EXPECT_EQ(race.silentSamples, 0u);
+  EXPECT_EQ(race.cutHalfPeriods, 0);
+  EXPECT_GT(race.halfPeriods, 1000);
+  // The delays made the wave hold its tone; every note sounded.
+  EXPECT_GT(wave.heldSamples(), 0);
+  EXPECT_EQ(wave.notesMissed(), 0);
+  const std::size_t quietFrom = raceEnd + static_cast<std::size_t>(kRate / 20);
+  ASSERT_LT(quietFrom, s.size());
+  EXPECT_TRUE(std::all_of(s.begin() + static_cast<std::ptrdiff_t>(quietFrom), s.end(),
+                          [](std::int16_t v) { return v == 0; }));
 }
 
 }  // namespace
