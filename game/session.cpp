@@ -210,6 +210,13 @@ void pruneReplays(const std::filesystem::path& folder, std::span<const LapRecord
   }
 }
 
+// Replaces records.tsv with `records`; what went wrong, or "".
+std::string writeRecords(const std::filesystem::path& store, std::span<const LapRecord> records) {
+  const std::string text = formatRecords(records);
+  return writeFileWhole(recordsFile(store),
+                        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, true);
+}
+
 std::string placeText(std::size_t place) {
   return std::to_string(place) + (place == 1 ? "st" : place == 2 ? "nd" : place == 3 ? "rd" : "th");
 }
@@ -307,10 +314,7 @@ RaceKept keepRace(const std::filesystem::path& store, const Replay& replay,
   std::vector<LapRecord> merged = records;
   if (!adding.empty() && recordsFault.empty()) {
     addLaps(merged, adding);
-    const std::string text = formatRecords(merged);
-    recordsFault =
-        writeFileWhole(recordsFile(store),
-                       {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, true);
+    recordsFault = writeRecords(store, merged);
   }
   if (!laps.empty() && !recordsFault.empty()) {
     reports.push_back("qvrl2002: records not kept: " + recordsFault);
@@ -348,9 +352,7 @@ std::vector<std::string> catchUpRecords(const std::filesystem::path& store) {
   const std::vector<LapRecord> pending = pendingLaps(replaysFolder(store), records);
   if (pending.empty()) return reports;
   addLaps(records, pending);
-  const std::string text = formatRecords(records);
-  const std::string fault = writeFileWhole(
-      recordsFile(store), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, true);
+  const std::string fault = writeRecords(store, records);
   if (!fault.empty()) {
     reports.push_back("qvrl2002: records not kept: " + fault);
     return reports;
