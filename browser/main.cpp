@@ -49,11 +49,23 @@ EM_JS(void, qv_race_state, (double frame, int cellX, int cellY, double subX, dou
 });
 // clang-format on
 
-std::string hex(std::uint64_t v) {
+// The 16 hex digits of v into out (17 bytes with the end), with nothing
+// allocated: the page reads the race as it runs.
+void hex(std::uint64_t v, char* out) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 15];
-  return s;
+  for (int i = 15; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
+  out[16] = 0;
+}
+
+// Hands the page what it shows of the race and the host (qv.state).
+void publishState(const qv::pc::WebHost& host, const qv::game::Race& r) {
+  char frames[17];
+  char notes[17];
+  hex(host.framesDigest(), frames);
+  hex(host.notesDigest(), notes);
+  qv_race_state(static_cast<double>(host.raceFrames()), r.carCellX, r.carCellY, r.carSubX,
+                r.carSubY, r.carSpeed, host.lastNote().frequencyHz, r.baseTone, frames, notes,
+                static_cast<double>(host.framesShown()), static_cast<double>(host.notesPlayed()));
 }
 
 int run(const qv::web::UrlOptions& url, const std::filesystem::path& store) {
@@ -66,14 +78,7 @@ int run(const qv::web::UrlOptions& url, const std::filesystem::path& store) {
   qv::pc::WebHost host(url.testClock, url.volume);
   host.setWorkingFolder("/game");
   const auto race = std::make_unique<Race>();
-  host.setYieldHook([&host, &r = *race] {
-    const std::string frames = hex(host.framesDigest());
-    const std::string notes = hex(host.notesDigest());
-    qv_race_state(static_cast<double>(host.raceFrames()), r.carCellX, r.carCellY, r.carSubX,
-                  r.carSubY, r.carSpeed, host.lastNote().frequencyHz, r.baseTone, frames.c_str(),
-                  notes.c_str(), static_cast<double>(host.framesShown()),
-                  static_cast<double>(host.notesPlayed()));
-  });
+  host.setYieldHook([&host, &r = *race] { publishState(host, r); });
   int status = 0;
   if (!url.play.empty()) {
     Replay replay;
@@ -89,12 +94,7 @@ int run(const qv::web::UrlOptions& url, const std::filesystem::path& store) {
   }
   host.showPicture();
   host.setYieldHook({});
-  const std::string frames = hex(host.framesDigest());
-  const std::string notes = hex(host.notesDigest());
-  qv_race_state(static_cast<double>(host.raceFrames()), race->carCellX, race->carCellY,
-                race->carSubX, race->carSubY, race->carSpeed, host.lastNote().frequencyHz,
-                race->baseTone, frames.c_str(), notes.c_str(),
-                static_cast<double>(host.framesShown()), static_cast<double>(host.notesPlayed()));
+  publishState(host, *race);
   return status;
 }
 
