@@ -141,7 +141,7 @@ void TForm1::buildControls() {
 
   auto* map = new PictureLabel;
   map->setObjectName("Image1");
-  map->setGeometry(0, 0, 320, 320);
+  map->setGeometry(0, 0, kMapPixels, kMapPixels);
   scroll_->setWidget(map);
   map->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   map->setCursor(Qt::CrossCursor);
@@ -334,8 +334,8 @@ void TForm1::wireHandlers() {
 void TForm1::placeControls() {
   const bool zoomed = view_.zoom > 1;
   const int bar = zoomed ? scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-  const int paletteGrowth = zoomed ? 30 * (kMaxZoom - 1) : 0;
-  const int bandGrowth = zoomed ? 25 * (kMaxZoom - 1) : 0;
+  const int paletteGrowth = zoomed ? rules::kSheetWidth * (kMaxZoom - 1) : 0;
+  const int bandGrowth = zoomed ? rules::kSheetBandHeight * (kMaxZoom - 1) : 0;
   Image2->move(336 + bar, 8);
   QSize extent(8 + kMapPixels + bar + 8, 8 + kMapPixels + 8);
   for (const auto& [widget, at] : places_) {

@@ -44,8 +44,7 @@ struct CommandLine {
 };
 
 CommandLine readCommandLine(QCommandLineParser& parser, const QStringList& arguments) {
-  parser.setApplicationDescription(
-      QStringLiteral("Quarvel 2002 - Editor %1").arg(qv::editor::kVersion));
+  parser.setApplicationDescription(QString::fromLatin1(qv::rules::kEditorTitle.data()));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
