@@ -58,22 +58,11 @@ std::int16_t SpeakerWave::sampleOf(int frequencyHz) {
 }
 
 void SpeakerWave::render(std::int16_t* out, int n, Time target) {
-  const Time next = nextSampleTime();
-  if (!started_ || std::llabs(next - target) > resync_) {
-    // Following the device, a stream that starts, or has fallen far behind,
-    // with notes queued still plays them: it skips at most the silence
-    // before the first of them, and the stretch takes up the rest.
-    Time from = target;
-    if (follow_ && count_ > 0 && (!started_ || next < target)) {
-      const Time firstNote = notes_[head_].start;
-      from = std::min(target, started_ ? std::max(next, firstNote) : firstNote);
-    }
-    if (!started_ || from != next) {
-      base_ = from - countToTime(sample_, rate_);
-      followed_ = from;
-      started_ = true;
-      held_ = false;
-    }
+  if (!started_ || std::llabs(nextSampleTime() - target) > resync_) {
+    base_ = target - countToTime(sample_, rate_);
+    followed_ = target;
+    started_ = true;
+    held_ = false;
   }
   const Time known = known_.load(std::memory_order_acquire);
   // Following the device, the block spans its nominal length stretched by

@@ -15,8 +15,7 @@ namespace qv::pc {
 // samples of +amplitude / -amplitude (silence 0) at `rate` samples per second.
 // Sample k of the stream stands for host time base + k / rate; the first
 // render sets the base from its target time, later ones keep counting samples
-// and only start over when the target has drifted more than `resync` away
-// (following the device, never past a note queued and not yet sounded).
+// and only start over when the target has drifted more than `resync` away.
 // The wave's phase runs on from note to note, so a tone repeated note after
 // note is one even wave. Periods are counted in samples with the remainders
 // carried. Frequencies below 37 Hz are silent.
@@ -35,9 +34,7 @@ namespace qv::pc {
 // the device back to its target. No note is dropped or played twice.
 class SpeakerWave {
  public:
-  // Room for the notes of some seconds of racing, which a device that opens
-  // or falls far behind still plays.
-  static constexpr int kCapacity = 512;
+  static constexpr int kCapacity = 64;
   // How long after coming back from being late the game may take to queue
   // its next note: two race frames.
   static constexpr Time kLateNoteGrace = 2 * kRaceFrameTime;
@@ -56,9 +53,7 @@ class SpeakerWave {
   // between the stream's time and its target (at most an eighth of the block),
   // so that a device whose clock runs a little fast or slow plays every note,
   // a little shorter or longer; only a distance beyond `resync` still starts
-  // over, and then no later than the first note still waiting to sound (a
-  // device whose first block comes long after the first notes plays them
-  // all). Call before the first render.
+  // over. Call before the first render.
   void followDevice(bool on) { follow_ = on; }
   int rate() const { return rate_; }
   // The host time of the next sample to render.

@@ -140,13 +140,13 @@ void VirtualHost::tick(Time cost) {
   fireDue();
 }
 
-void VirtualHost::playSound(int rate, int block, Time lead, Time firstBlockAfter) {
+void VirtualHost::playSound(int rate, int block, Time lead) {
   wave_ = std::make_unique<SpeakerWave>(rate, 3000, kTimeUnitsPerSecond / 4);
   wave_->followDevice(true);
   wave_->knownUntil(now_);
   block_ = std::max(block, 1);
   lead_ = lead;
-  soundFrom_ = now_ + std::max<Time>(firstBlockAfter, 0);
+  soundFrom_ = now_;
   blocks_ = 0;
   sound_.clear();
   sound_.reserve(static_cast<std::size_t>(rate) * 60);

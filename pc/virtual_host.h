@@ -133,9 +133,8 @@ class VirtualHost : public Machine {
 
   // From now on a virtual audio device plays the notes: a SpeakerWave of
   // `rate` samples a second following the device, which renders `block`
-  // samples at each block's time, `lead` behind the note timer; its first
-  // block is asked for `firstBlockAfter` from now (a device slow to start).
-  void playSound(int rate, int block, Time lead, Time firstBlockAfter = 0);
+  // samples at each block's time, `lead` behind the note timer.
+  void playSound(int rate, int block, Time lead);
   // What the device rendered, and its wave (nullptr before playSound).
   const std::vector<std::int16_t>& sound() const { return sound_; }
   const SpeakerWave* speaker() const { return wave_.get(); }

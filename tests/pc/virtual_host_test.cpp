@@ -412,35 +412,5 @@ TEST(VirtualHost, ALateGameThreadLeavesTheSpeakersWaveWhole) {
                           [](std::int16_t v) { return v == 0; }));
 }
 
-TEST(VirtualHost, ADeviceSlowToStartPlaysEveryNoteQueuedBeforeIt) {
-  // The audio device opens with the first note but asks for its first block
-  // only 0.6 s later, when some ninety notes have been queued and have ended
-  // on the note timer. It plays them all, from the first, and catches up
-  // with the note timer by playing them a little shorter.
-  constexpr int kRate = 48000;
-  constexpr int kBlock = 256;
-  const Time lead = secondsToTime(0.008);
-  VirtualHost h;
-  h.playSound(kRate, kBlock, lead, secondsToTime(0.6));
-  for (int frame = 0; frame < 1000; ++frame) {
-    h.note(frame % 2 == 0 ? 300 : 500, 0.15);
-    h.paceFrame();
-  }
-  const SpeakerWave& wave = *h.speaker();
-  EXPECT_EQ(wave.notesMissed(), 0);
-  // Back on its lead behind the note timer, within a block.
-  EXPECT_LT(std::llabs(wave.nextSampleTime() - (h.now() - lead)), countToTime(2 * kBlock, kRate));
-  const std::size_t raceEnd = h.sound().size();
-  for (int frame = 0; frame < 100; ++frame) h.paceFrame();
-  EXPECT_EQ(wave.notesMissed(), 0);
-  // The wave begins with the first note and sounds without a gap.
-  const std::vector<std::int16_t>& s = h.sound();
-  ASSERT_FALSE(s.empty());
-  EXPECT_NE(s.front(), 0);
-  const WaveCheck race = checkWave(s, 0, raceEnd);
-  EXPECT_EQ(race.silentSamples, 0u);
-  EXPECT_EQ(race.cutHalfPeriods, 0);
-}
-
 }  // namespace
 }  // namespace qv::pc
