@@ -280,16 +280,15 @@ std::vector<std::string> verdictLines(const TrackCheck& check) {
   std::vector<std::string> kinds, rotations;
   int moreKinds = 0, moreRotations = 0;
   for (const TrackCheck::InvalidCell& c : check.invalidCells) {
-    const std::string at =
-        " bei Spalte " + std::to_string(c.cell.x) + ", Zeile " + std::to_string(c.cell.y);
     if (!rules::isTileKind(c.kind)) {
       if (kinds.size() < kListedCells) {
-        kinds.push_back("Ungültige Kachel " + std::to_string(c.kind) + at);
+        kinds.push_back(rules::badTileKindText(c.kind, c.cell.x, c.cell.y));
       } else {
         ++moreKinds;
       }
     } else if (rotations.size() < kListedCells) {
-      rotations.push_back("Unbekannte Drehung" + at);
+      rotations.push_back("Unbekannte Drehung bei Spalte " + std::to_string(c.cell.x) + ", Zeile " +
+                          std::to_string(c.cell.y));
     } else {
       ++moreRotations;
     }

@@ -11,6 +11,7 @@
 #include "game/setup.h"
 #include "game/stages.h"
 #include "picture/picture.h"
+#include "rules/map.h"
 
 namespace qv::game {
 namespace {
@@ -172,8 +173,7 @@ std::string trackFaultText(const TrackResult& result) {
     case TrackFault::NotANumber:
       return "Ungültige Zahl" + at;
     case TrackFault::BadTileKind:
-      return "Ungültige Kachel " + std::to_string(result.kind) + " bei Spalte " +
-             std::to_string(result.x) + ", Zeile " + std::to_string(result.y);
+      return rules::badTileKindText(result.kind, result.x, result.y);
   }
   return "";
 }

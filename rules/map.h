@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qv::rules {
 
@@ -19,6 +20,12 @@ inline constexpr int kRotations = 4;
 
 constexpr bool isTileKind(int kind) {
   return kind >= 1 && kind <= kTileKinds;
+}
+// The game's word for a cell whose kind it refuses, which the editor's track
+// check repeats: "Ungültige Kachel 31 bei Spalte 5, Zeile 7" (UTF-8).
+inline std::string badTileKindText(int kind, int column, int row) {
+  return "Ungültige Kachel " + std::to_string(kind) + " bei Spalte " + std::to_string(column) +
+         ", Zeile " + std::to_string(row);
 }
 constexpr bool isRotation(int rotation) {
   return rotation >= 1 && rotation <= kRotations;
