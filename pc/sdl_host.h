@@ -57,11 +57,13 @@ namespace qv::pc {
 
 class SdlHost : public Machine {
  public:
-  // Opens the window and starts the audio system (the audio device is opened
-  // for the first note); throws std::runtime_error when SDL or the window
-  // cannot be started, or when there is no display and SDL_VIDEODRIVER does
-  // not ask for SDL's windowless drivers. A missing audio system or device
-  // only silences the speaker, with one line on stderr.
+  // Opens the window and the audio device, which plays silence until the
+  // first note (the first arming of the clock, or else the first note, waits
+  // up to 3 s from the opening for the device to be playing); throws
+  // std::runtime_error when SDL or the window cannot be started, or when there
+  // is no display and SDL_VIDEODRIVER does not ask for SDL's windowless
+  // drivers. A missing audio system or device only silences the speaker, with
+  // one line on stderr.
   explicit SdlHost(const HostOptions& options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -86,7 +88,7 @@ class SdlHost : public Machine {
   // (reported on stderr).
   std::filesystem::path saveScreenshot();
   SDL_Window* window() const { return window_; }
-  // True once a note has opened the audio device.
+  // True when the audio device is open.
   bool hasAudio() const { return audio_ != 0; }
   // The gamepads open now.
   int padCount() const;
@@ -128,6 +130,7 @@ class SdlHost : public Machine {
   void openWindow();
   void openAudio();
   void openAudioDevice();
+  void awaitAudio();
   void handleKey(const SDL_KeyboardEvent& key);
   void handleText(const char* utf8);
   void handlePad(const SDL_Event& e);
@@ -153,7 +156,8 @@ class SdlHost : public Machine {
   SDL_Texture* scaled_ = nullptr;   // 320k x 200k, drawn smoothly to the window
   int scale_ = 0;
   SDL_AudioDeviceID audio_ = 0;
-  bool audioTried_ = false;             // the device was opened, or there is none
+  bool audioAwaited_ = false;  // the first note waited for the device
+  Time audioOpened_ = 0;
   std::unique_ptr<SpeakerWave> sound_;  // only with an audio device
 
   KeyBuffer keys_;

@@ -30,6 +30,10 @@ constexpr int kSampleRate = 48000;
 // player's own PULSE_LATENCY_MSEC wins.
 constexpr const char* kServerBufferMs = "12";
 constexpr std::int16_t kFullAmplitude = 3000;
+// How long the first note waits at most for the device to start playing, from
+// when it was opened, and how often it looks.
+constexpr Time kAudioStartLimit = kTimeUnitsPerSecond * 3;
+constexpr Time kAudioPoll = kTimeUnitsPerSecond / 1000;
 
 }  // namespace
 
@@ -40,17 +44,28 @@ void SdlHost::audioCallback(void* self, Uint8* stream, int len) {
 }
 
 void SdlHost::openAudio() {
-  // The audio system is started now, so that a missing one is said at once;
-  // the device is opened for the first note, so that the silent screens
-  // before the race keep no audio thread busy.
+  // The device is opened with the window and plays silence until the first
+  // note, so that the sound server has long started the stream when the race
+  // begins (starting one can take over a second).
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reportError(std::string("qvrl2002: no sound: ") + SDL_GetError());
-    audioTried_ = true;
+    return;
   }
+  openAudioDevice();
+}
+
+void SdlHost::awaitAudio() {
+  // The race waits for the device to play before its clock starts and its
+  // first note is queued, so that every note is heard; a device that never
+  // gets going is waited for only so long, and then the race goes on without
+  // it.
+  audioAwaited_ = true;
+  if (!sound_) return;
+  const Time until = audioOpened_ + kAudioStartLimit;
+  while (!sound_->playing() && now() < until) sleepUntil(std::min(until, now() + kAudioPoll));
 }
 
 void SdlHost::openAudioDevice() {
-  audioTried_ = true;
   setenv("PULSE_LATENCY_MSEC", kServerBufferMs, 0);
   SDL_AudioSpec want{};
   SDL_AudioSpec have{};
@@ -70,6 +85,7 @@ void SdlHost::openAudioDevice() {
   sound_ = std::make_unique<SpeakerWave>(have.freq, amplitude, kSoundResync);
   sound_->followDevice(true);
   sound_->knownUntil(now());
+  audioOpened_ = now();
   SDL_PauseAudioDevice(audio_, 0);
 }
 

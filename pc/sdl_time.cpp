@@ -96,6 +96,7 @@ void SdlHost::waitRetrace() {
 
 void SdlHost::note(int frequencyHz, double durationTicks) {
   enter();
+  if (!audioAwaited_) awaitAudio();
   const int steps = noteSteps(durationTicks);
   queue_.advanceTo(now());
   while (queue_.mustWait()) {
@@ -105,7 +106,6 @@ void SdlHost::note(int frequencyHz, double durationTicks) {
     sleepUntil(ahead.nextStep() - kNoteStepTime);
     queue_.advanceTo(now());
   }
-  if (!audioTried_) openAudioDevice();
   const Note n = queue_.push(frequencyHz, steps, now());
   if (audio_ != 0 && n.end > n.start) {
     SDL_LockAudioDevice(audio_);
@@ -117,6 +117,10 @@ void SdlHost::note(int frequencyHz, double durationTicks) {
 
 void SdlHost::armClock() {
   enter();
+  // The race arms its clock once it is set up, before its first note: the
+  // wait for the device comes before the clock runs, so that it costs the
+  // lap time nothing.
+  if (!audioAwaited_) awaitAudio();
   clock_.arm(now());
 }
 

@@ -58,6 +58,12 @@ std::int16_t SpeakerWave::sampleOf(int frequencyHz) {
 }
 
 void SpeakerWave::render(std::int16_t* out, int n, Time target) {
+  if (!started_) {
+    firstTarget_ = target;
+  } else if (!playing_.load(std::memory_order_relaxed) &&
+             target - firstTarget_ >= countToTime(n, rate_) / 2) {
+    playing_.store(true, std::memory_order_release);
+  }
   if (!started_ || std::llabs(nextSampleTime() - target) > resync_) {
     base_ = target - countToTime(sample_, rate_);
     followed_ = target;

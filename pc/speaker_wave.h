@@ -62,6 +62,12 @@ class SpeakerWave {
   std::int64_t heldSamples() const { return heldSamples_; }
   // Notes added that had ended before the stream reached them, never sounded.
   std::int64_t notesMissed() const { return missed_; }
+  // True once the device plays: it has asked for a block at least half a
+  // block after its first. A sound server fills its buffer with the first
+  // blocks at once and may then take a long while before it starts playing
+  // them (over a second has been seen); notes queued meanwhile would end
+  // before the stream reaches them. Read from any thread.
+  bool playing() const { return playing_.load(std::memory_order_acquire); }
 
  private:
   Time timeOf(std::int64_t sample) const;
@@ -86,11 +92,13 @@ class SpeakerWave {
   std::int64_t sample_ = 0;
   std::int64_t phase_ = 0;
   std::atomic<Time> known_{std::numeric_limits<Time>::max()};
-  int tone_ = 0;       // the frequency of the last sample
-  bool held_ = false;  // the timeline waited for the game
-  Time lastEnd_ = 0;   // the end of the last note that sounded
-  Time backAt_ = -1;   // after a hold: when the game was back
-  Time holdEnd_ = -1;  // after a hold: where the late game's silence ends
+  std::atomic<bool> playing_{false};
+  Time firstTarget_ = 0;  // the target of the first render
+  int tone_ = 0;          // the frequency of the last sample
+  bool held_ = false;     // the timeline waited for the game
+  Time lastEnd_ = 0;      // the end of the last note that sounded
+  Time backAt_ = -1;      // after a hold: when the game was back
+  Time holdEnd_ = -1;     // after a hold: where the late game's silence ends
   std::int64_t heldSamples_ = 0;
   std::int64_t missed_ = 0;
 };

@@ -218,6 +218,34 @@ TEST(SpeakerWave, FollowsTheClockOnlyWhenItDriftsTooFar) {
   EXPECT_LE(std::llabs(wave.nextSampleTime() - (target + secondsToTime(0.01))), 2);
 }
 
+// A sound server fills its buffer with a device's first blocks at once and
+// may start playing them only much later; the device counts as playing once
+// it asks for a block half a block or more after its first.
+TEST(SpeakerWave, PlayingOnlyOnceTheDeviceAsksForBlocksOverTime) {
+  const int rate = 48000;
+  const int block = 256;
+  const Time blockTime = countToTime(block, rate);
+  struct Case {
+    const char* what;
+    std::vector<Time> targets;  // of the blocks asked for, in order
+    bool playing;
+  };
+  const std::vector<Case> cases = {
+      {"one block", {0}, false},
+      {"the buffer filled at once", {0, 0, 10}, false},
+      {"just under half a block later", {0, 0, blockTime / 2 - 1}, false},
+      {"then a block 1.6 s later", {0, 0, secondsToTime(1.6)}, true},
+      {"a device that plays at once", {0, blockTime}, true},
+  };
+  for (const Case& c : cases) {
+    SpeakerWave wave(rate, 1000, secondsToTime(0.25));
+    wave.followDevice(true);
+    std::vector<std::int16_t> out(block);
+    for (const Time t : c.targets) wave.render(out.data(), block, secondsToTime(2.0) + t);
+    EXPECT_EQ(wave.playing(), c.playing) << c.what;
+  }
+}
+
 // A device whose clock runs 5 % fast asks for its blocks early. Following it,
 // the wave never starts over (no block of notes is skipped): each block's
 // timeline runs on from the last one's, stretched by at most an eighth, and

@@ -621,9 +621,8 @@ TEST(SdlHostSound, VolumeScalesTheWave) {
       HostOptions options;
       options.volume = volume;
       SdlHost host(options);
-      EXPECT_FALSE(host.hasAudio());  // not before the first note
-      host.note(440, 2.0);
       ASSERT_TRUE(host.hasAudio());
+      host.note(440, 2.0);
       host.sleepUntil(host.now() + secondsToTime(0.25));
     }
     std::ifstream in(file, std::ios::binary);
