@@ -28,7 +28,7 @@ constexpr int kSampleRate = 48000;
 // output leaves of it before it writes the next block is what covers its
 // thread being late on a busy machine. Measured in docs/performance.md; a
 // player's own PULSE_LATENCY_MSEC wins.
-constexpr const char* kServerBufferMs = "12";
+constexpr const char* kServerBufferMs = "10";
 constexpr std::int16_t kFullAmplitude = 3000;
 // How long the first note waits at most for the device to start playing, from
 // when it was opened, and how often it looks.
