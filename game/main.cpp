@@ -137,11 +137,15 @@ int main(int argc, char** argv) {
     }
     qv::pc::SdlHost host(hostOptions);
     const auto race = std::make_unique<Race>();
-    if (!options.play.empty()) return playReplay(kit, host, *race, replay, options.game);
-    // Without a store the race is kept nowhere.
-    return runRecordedGame(kit, host, *race, options.game,
-                           options.noRecords ? std::filesystem::path() : storeFolder(),
-                           versionLine(), options.ghost && !options.noRecords, options.replaysKept);
+    // The game runs on a thread of its own; this one looks after the window.
+    return host.runGame([&] {
+      if (!options.play.empty()) return playReplay(kit, host, *race, replay, options.game);
+      // Without a store the race is kept nowhere.
+      return runRecordedGame(kit, host, *race, options.game,
+                             options.noRecords ? std::filesystem::path() : storeFolder(),
+                             versionLine(), options.ghost && !options.noRecords,
+                             options.replaysKept);
+    });
   } catch (const qv::pc::ProgramExit& exit) {
     // The window was closed while the host was being set up.
     return exit.status;

@@ -7,11 +7,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "picture/layer.h"
 #include "text/printable.h"
@@ -40,7 +43,9 @@ void onHangUp(int) {
 SdlHost::SdlHost(const HostOptions& options)
     : options_(options),
       epoch_(std::chrono::steady_clock::now()),
-      shown_(kLayerSize + kPaletteBytes, 0) {
+      shown_(kLayerSize + kPaletteBytes, 0),
+      handed_(kLayerSize + kPaletteBytes, 0),
+      displayed_(kLayerSize + kPaletteBytes, 0) {
   // SDL falls back on a windowless driver when no display answers; the player
   // would see nothing. Only a driver asked for by name may run without one.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -100,52 +105,119 @@ void SdlHost::pumpEvents() {
   bool quit = hungUp != 0;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    // Only the text that comes straight after a bound key's press is its own.
-    if (e.type != SDL_TEXTINPUT) dropText_ = false;
-    switch (e.type) {
-      case SDL_QUIT:
-        quit = true;
-        break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-        redraw_ = true;
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (!quit) handleKey(e.key);
-        break;
-      case SDL_TEXTINPUT:
-        if (!quit && !dropText_) handleText(e.text.text);
-        dropText_ = false;
-        break;
-      case SDL_CONTROLLERDEVICEADDED:
-      case SDL_CONTROLLERDEVICEREMOVED:
-      case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP:
-      case SDL_CONTROLLERAXISMOTION:
-        if (!quit) handlePad(e);
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-        redraw_ = true;
-        break;
-      case SDL_RENDER_DEVICE_RESET:
-        // The textures lost their contents: upload the screen again.
-        pending_ = true;
-        redraw_ = true;
-        break;
-      default:
-        break;
-    }
+    handleEvent(e, quit);
   }
   if (quit) throw ProgramExit{0};
+}
+
+void SdlHost::handleEvent(const SDL_Event& e, bool& quit) {
+  // Only the text that comes straight after a bound key's press is its own.
+  if (e.type != SDL_TEXTINPUT) dropText_ = false;
+  switch (e.type) {
+    case SDL_QUIT:
+      quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+      needRedraw(false);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (!quit) handleKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (!quit && !dropText_) handleText(e.text.text);
+      dropText_ = false;
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      if (!quit) handlePad(e);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      needRedraw(false);
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures lost their contents: upload the screen again.
+      needRedraw(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::needRedraw(bool upload) {
+  if (threaded_) {
+    windowRedraw_ = true;
+    windowUpload_ = windowUpload_ || upload;
+  } else {
+    redraw_ = true;
+    pending_ = pending_ || upload;
+  }
 }
 
 void SdlHost::enter() {
   ++calls_;
   // The program is here: every note that starts before now has been queued.
   if (sound_) sound_->knownUntil(now());
+  if (threaded_) {
+    if (quit_.load(std::memory_order_acquire)) throw ProgramExit{0};
+    return;
+  }
   pumpEvents();
   if (pending_ || redraw_) showSoon();
+}
+
+int SdlHost::runGame(const std::function<int()>& program) {
+  wakeEvent_ = SDL_RegisterEvents(1);
+  threaded_ = true;
+  quit_.store(false);
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::exception_ptr failure;
+  std::thread game([&] {
+    try {
+      result = program();
+    } catch (const ProgramExit& exit) {
+      result = exit.status;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done.store(true, std::memory_order_release);
+    wakeWindow();
+  });
+  while (!done.load(std::memory_order_acquire)) {
+    // Woken by the window's events, a picture handed over, the program's
+    // end, or a picture coming due; else every 10 ms.
+    int timeout = 10;
+    bool waiting = windowRedraw_;
+    {
+      const std::lock_guard<std::mutex> lock(pictureMutex_);
+      waiting = waiting || handedNew_;
+    }
+    if (waiting) {
+      const Time due = lastDisplay_ + kFrameTime - now();
+      timeout = static_cast<int>(
+          std::clamp<Time>((due * 1000 + kTimeUnitsPerSecond - 1) / kTimeUnitsPerSecond, 0, 10));
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout) != 0) {
+      bool quit = false;
+      const std::lock_guard<std::mutex> lock(inputMutex_);
+      do {
+        handleEvent(e, quit);
+      } while (SDL_PollEvent(&e) != 0);
+      if (quit) quit_.store(true, std::memory_order_release);
+    }
+    if (hungUp != 0) quit_.store(true, std::memory_order_release);
+    showHandedOver();
+  }
+  game.join();
+  threaded_ = false;
+  if (failure) std::rethrow_exception(failure);
+  return result;
 }
 
 void SdlHost::printLine(std::string_view line) {

@@ -31,15 +31,24 @@
 //    warning line, when there is no audio device). Every call and every wait
 //    tells the wave how far the game has queued its notes, so that a game
 //    late with a note leaves the tone going on rather than a silence.
+//  - The game runs the program through runGame: the program on a thread of its
+//    own, the window's events and pictures on the thread that opened it, so
+//    that showing a picture (which a software renderer can take milliseconds
+//    over) never holds up a note or a frame. Called directly, without runGame
+//    (as the tests do), every call looks at the events itself and pictures
+//    are shown in the waits that have room for them.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +77,16 @@ class SdlHost : public Machine {
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
+
+  // Runs the program on a thread of its own while this thread, the one that
+  // opened the window, looks after the window: it takes the window's events
+  // as they come and shows the pictures the program hands over (each call
+  // that shows a picture only copies it), so that drawing the window never
+  // holds up the program, its notes or its frames. The program makes all of
+  // its calls on its own thread; closing the window ends it at its next call
+  // (or wait) with ProgramExit{0}. Returns what the program returns, or the
+  // status it ended with; anything else it throws is thrown here.
+  int runGame(const std::function<int()>& program);
 
   KeyText takeKey() override;
   std::uint8_t readKeyboardPort() override;
@@ -127,6 +146,10 @@ class SdlHost : public Machine {
 
   void enter();  // every call: looks at the events, shows a frame still due
   void pumpEvents();
+  // What an event does; a request to quit sets `quit`.
+  void handleEvent(const SDL_Event& e, bool& quit);
+  // The window must be drawn again (`upload`: and the picture uploaded again).
+  void needRedraw(bool upload);
   void openWindow();
   void openAudio();
   void openAudioDevice();
@@ -145,7 +168,18 @@ class SdlHost : public Machine {
   // Shows a changed picture now or in the next wait that has room for it.
   void showSoon();
   bool screenChanged() const;
+  // The picture (layer 0's pixels, then its palette) into the 320 x 200
+  // texture.
+  void upload(const std::uint8_t* picture);
   void render();
+  // With runGame: the program's side copies a changed screen for the window's
+  // side, which shows the newest one, at most once a display frame.
+  void handOver();
+  void wakeWindow();
+  void showHandedOver();
+  // The picture a screenshot saves: the attached screen, or with runGame the
+  // one the window shows; nullptr when there is none.
+  const std::uint8_t* shotPicture(std::vector<std::uint8_t>& copy) const;
   static void audioCallback(void* self, Uint8* stream, int len);
 
   HostOptions options_;
@@ -187,6 +221,24 @@ class SdlHost : public Machine {
   Time showCost_ = 0;                      // about how long a show takes
   Time lastSleep_ = -kTimeUnitsPerSecond;  // when a wait last slept
   Time lastPump_ = -kTimeUnitsPerSecond;   // when the system's events were last fetched
+
+  // runGame: the program on a thread of its own.
+  bool threaded_ = false;
+  std::atomic<bool> quit_{false};  // the window asked the program to end
+  Uint32 wakeEvent_ = 0;           // the program handed a picture over, or ended
+  // The typed-key buffer and the port's codes, written by the window's side.
+  std::mutex inputMutex_;
+  // The picture handed over and not yet taken by the window's side.
+  std::mutex pictureMutex_;
+  std::vector<std::uint8_t> handed_;
+  bool handedNew_ = false;
+  // The window's side: the picture it shows, when it last showed one, and
+  // whether the window needs drawing again (and the picture uploading again).
+  std::vector<std::uint8_t> displayed_;
+  bool displayedAny_ = false;
+  Time lastDisplay_ = -kTimeUnitsPerSecond;
+  bool windowRedraw_ = false;
+  bool windowUpload_ = false;
 };
 
 }  // namespace qv::pc

@@ -354,11 +354,13 @@ int SdlHost::padCount() const {
 
 KeyText SdlHost::takeKey() {
   enter();
+  const std::lock_guard<std::mutex> lock(inputMutex_);
   return keys_.take();
 }
 
 std::uint8_t SdlHost::readKeyboardPort() {
   enter();
+  const std::lock_guard<std::mutex> lock(inputMutex_);
   return ports_.read();
 }
 

@@ -67,7 +67,7 @@ void SdlHost::openWindow() {
 void SdlHost::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  redraw_ = true;
+  needRedraw(false);
 }
 
 bool SdlHost::screenChanged() const {
@@ -75,6 +75,26 @@ bool SdlHost::screenChanged() const {
   if (s.pixels == nullptr || s.palette == nullptr) return false;
   return std::memcmp(shown_.data(), s.pixels, kLayerSize) != 0 ||
          std::memcmp(shown_.data() + kLayerSize, s.palette, kPaletteBytes) != 0;
+}
+
+void SdlHost::upload(const std::uint8_t* picture) {
+  const std::uint8_t* palette = picture + kLayerSize;
+  Uint32 colours[kPaletteEntries];
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    colours[i] = 0xFF000000u | (Uint32{kit::widenComponent(palette[3 * i])} << 16) |
+                 (Uint32{kit::widenComponent(palette[3 * i + 1])} << 8) |
+                 kit::widenComponent(palette[3 * i + 2]);
+  }
+  void* data = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &data, &pitch) == 0) {
+    for (int y = 0; y < kLayerHeight; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(data) + y * pitch);
+      const std::uint8_t* src = picture + y * kLayerWidth;
+      for (int x = 0; x < kLayerWidth; ++x) row[x] = colours[src[x]];
+    }
+    SDL_UnlockTexture(texture_);
+  }
 }
 
 void SdlHost::show(bool force) {
@@ -87,22 +107,7 @@ void SdlHost::show(bool force) {
   if (pending_ && s.pixels != nullptr && s.palette != nullptr) {
     std::memcpy(shown_.data(), s.pixels, kLayerSize);
     std::memcpy(shown_.data() + kLayerSize, s.palette, kPaletteBytes);
-    Uint32 colours[kPaletteEntries];
-    for (int i = 0; i < kPaletteEntries; ++i) {
-      colours[i] = 0xFF000000u | (Uint32{kit::widenComponent(s.palette[3 * i])} << 16) |
-                   (Uint32{kit::widenComponent(s.palette[3 * i + 1])} << 8) |
-                   kit::widenComponent(s.palette[3 * i + 2]);
-    }
-    void* data = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &data, &pitch) == 0) {
-      for (int y = 0; y < kLayerHeight; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(data) + y * pitch);
-        const std::uint8_t* src = s.pixels + y * kLayerWidth;
-        for (int x = 0; x < kLayerWidth; ++x) row[x] = colours[src[x]];
-      }
-      SDL_UnlockTexture(texture_);
-    }
+    upload(shown_.data());
   }
   pending_ = false;
   redraw_ = false;
@@ -111,6 +116,58 @@ void SdlHost::show(bool force) {
   // What a show costs, remembered high and forgotten slowly.
   const Time cost = now() - t;
   showCost_ = std::max(cost, showCost_ - showCost_ / 8);
+}
+
+void SdlHost::handOver() {
+  if (!screenChanged()) return;
+  const Screen& s = screen();
+  std::memcpy(shown_.data(), s.pixels, kLayerSize);
+  std::memcpy(shown_.data() + kLayerSize, s.palette, kPaletteBytes);
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> lock(pictureMutex_);
+    std::memcpy(handed_.data(), shown_.data(), handed_.size());
+    wake = !handedNew_;
+    handedNew_ = true;
+  }
+  // One wake-up for the pictures the window's side has not taken yet.
+  if (wake) wakeWindow();
+}
+
+void SdlHost::wakeWindow() {
+  SDL_Event e{};
+  e.type = wakeEvent_;
+  SDL_PushEvent(&e);
+}
+
+void SdlHost::showHandedOver() {
+  const Time t = now();
+  bool fresh = false;
+  {
+    const std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (handedNew_ && t - lastDisplay_ >= kMinShowInterval) {
+      std::memcpy(displayed_.data(), handed_.data(), displayed_.size());
+      handedNew_ = false;
+      fresh = true;
+    }
+  }
+  if (!fresh && !windowRedraw_) return;
+  if (fresh || (windowUpload_ && displayedAny_)) upload(displayed_.data());
+  displayedAny_ = displayedAny_ || fresh;
+  windowRedraw_ = false;
+  windowUpload_ = false;
+  lastDisplay_ = t;
+  render();
+}
+
+const std::uint8_t* SdlHost::shotPicture(std::vector<std::uint8_t>& copy) const {
+  if (threaded_) return displayedAny_ ? displayed_.data() : nullptr;
+  const Screen& s = screen();
+  if (s.pixels == nullptr || s.palette == nullptr) return nullptr;
+  copy.resize(kLayerSize + kPaletteBytes);
+  std::memcpy(copy.data(), s.pixels, kLayerSize);
+  std::memcpy(copy.data() + kLayerSize, s.palette, kPaletteBytes);
+  return copy.data();
 }
 
 void SdlHost::showSoon() {
@@ -200,15 +257,16 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* pixels, const std::uint8
 }  // namespace
 
 std::filesystem::path SdlHost::saveScreenshot() {
-  const Screen& s = screen();
-  if (s.pixels == nullptr || s.palette == nullptr) return {};
+  std::vector<std::uint8_t> copy;
+  const std::uint8_t* shot = shotPicture(copy);
+  if (shot == nullptr) return {};
   std::vector<std::uint8_t> picture;
   if (options_.shotFormat == ShotFormat::Png) {
-    picture = encodePng(s.pixels, s.palette);
+    picture = encodePng(shot, shot + kLayerSize);
   } else {
     kit::Palette palette;
-    std::memcpy(palette.data(), s.palette, palette.size());
-    picture = kit::encodeBmp(s.pixels, kLayerWidth, kLayerHeight, palette);
+    std::memcpy(palette.data(), shot + kLayerSize, palette.size());
+    picture = kit::encodeBmp(shot, kLayerWidth, kLayerHeight, palette);
   }
   if (picture.empty()) return {};
   const auto failed = [this](const std::filesystem::path& path, int error) {

@@ -55,7 +55,8 @@ void SdlHost::sleepUntil(Time t) {
   if (sound_) sound_->knownUntil(std::max(now(), t));
   // A picture held back for a wait is shown in the first wait long enough to
   // take it, or in any wait once it has waited three display frames.
-  if (pending_ || redraw_) {
+  // (With runGame the window's own thread shows it.)
+  if (!threaded_ && (pending_ || redraw_)) {
     const Time n = now();
     if (t - n > showCost_ + kShowMargin || n - lastShow_ >= 3 * kFrameTime) show(false);
   }
@@ -64,7 +65,11 @@ void SdlHost::sleepUntil(Time t) {
   for (;;) {
     const Time n = now();
     if (n >= t) return;
-    if (n - lastPump_ >= kPumpInterval) pumpEvents();
+    if (threaded_) {
+      if (quit_.load(std::memory_order_acquire)) throw ProgramExit{0};
+    } else if (n - lastPump_ >= kPumpInterval) {
+      pumpEvents();
+    }
     if (t - n > kSpin) {
       const Time wake = std::min(t - kSpin, n + kPumpInterval);
       const timespec ts = at(wake);
@@ -91,7 +96,11 @@ void SdlHost::waitRetrace() {
   pulseCalls_ = calls_;
   drawnSincePulse_ = false;
   // The retrace is where a monitor takes its picture: show what is due.
-  show(true);
+  if (threaded_) {
+    handOver();
+  } else {
+    show(true);
+  }
 }
 
 void SdlHost::note(int frequencyHz, double durationTicks) {
@@ -135,6 +144,11 @@ int SdlHost::takeClockEvents() {
 
 void SdlHost::present() {
   enter();
+  if (threaded_) {
+    if (screenChanged()) drawnSincePulse_ = true;
+    handOver();
+    return;
+  }
   if (screenChanged()) {
     pending_ = true;
     drawnSincePulse_ = true;

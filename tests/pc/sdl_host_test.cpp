@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -301,6 +302,71 @@ TEST_F(SdlHostTest, ScreenshotIsAnEightBitBmpAndTheGameDoesNotSeeF12) {
   EXPECT_EQ(b[54 + 1024 + 199 * 320 + 5], pixels[5]);
   EXPECT_EQ(host_->saveScreenshot(), dir / "shot0003.bmp");
   std::filesystem::remove_all(dir);
+}
+
+// With runGame the program runs on a thread of its own: the window's thread
+// takes the events (a key reaches the program's port, F12 saves the picture
+// the window shows) and shows what the program hands over.
+TEST_F(SdlHostTest, RunGameRunsTheProgramBesideTheWindow) {
+  char tmpl[] = "/tmp/qv_sdl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  host_->setWorkingFolder(dir);
+  std::vector<std::uint8_t> pixels(320 * 200);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 241);
+  std::array<std::uint8_t, 768> palette{};
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>((i * 7) % 64);
+  const std::thread::id window = std::this_thread::get_id();
+  std::thread::id game;
+  std::vector<int> codes;
+  const int status = host_->runGame([&] {
+    game = std::this_thread::get_id();
+    host_->attachScreen({pixels.data(), palette.data()});
+    host_->present();
+    // The window's side shows a picture at most once a display frame.
+    host_->sleepUntil(host_->now() + secondsToTime(0.05));
+    pushKey(SDL_SCANCODE_F12, true);
+    pushKey(SDL_SCANCODE_F12, false);
+    pushKey(SDL_SCANCODE_A, true);
+    const Time until = host_->now() + secondsToTime(2.0);
+    while (host_->now() < until && (codes.empty() || codes.back() != 0x1E)) {
+      const int code = host_->readKeyboardPort();
+      if (code != 0 && (codes.empty() || codes.back() != code)) codes.push_back(code);
+      host_->sleepUntil(host_->now() + secondsToTime(0.001));
+    }
+    while (host_->now() < until && !std::filesystem::exists(dir / "shot0001.bmp")) {
+      host_->sleepUntil(host_->now() + secondsToTime(0.001));
+    }
+    host_->attachScreen({});
+    return 7;
+  });
+  EXPECT_EQ(status, 7);
+  EXPECT_NE(game, window);
+  EXPECT_EQ(codes, std::vector<int>{0x1E});
+  std::ifstream in(dir / "shot0001.bmp", std::ios::binary);
+  const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(b.size(), 54u + 1024u + 64000u);
+  EXPECT_EQ(b[54 + 4], (palette[5] << 2) | (palette[5] >> 4));  // palette entry 1's blue
+  EXPECT_EQ(b[54 + 1024], pixels[199 * 320]);
+  EXPECT_EQ(b[54 + 1024 + 199 * 320 + 5], pixels[5]);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(SdlHostTest, RunGameEndsWithTheWindowOrWithWhatTheProgramThrows) {
+  // Closed while the program waits: its wait ends it with status 0.
+  EXPECT_EQ(host_->runGame([&] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    for (;;) host_->sleepUntil(host_->now() + secondsToTime(0.001));
+    return 1;
+  }),
+            0);
+  restart({});
+  // Ended by the program itself, with its status.
+  EXPECT_EQ(host_->runGame([&]() -> int { host_->endProgram(3); }), 3);
+  EXPECT_THROW(host_->runGame([]() -> int { throw std::runtime_error("broken"); }),
+               std::runtime_error);
 }
 
 TEST_F(SdlHostTest, RetraceAndRaceFramesKeepTheirPace) {
