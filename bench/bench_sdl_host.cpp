@@ -2,8 +2,9 @@
 // SDL_VIDEODRIVER / SDL_AUDIODRIVER to choose): how late its sleeps wake, the
 // CPU the static legal screen costs the whole process, and a race with the
 // sound on (the car held on full throttle and full left lock, its damage kept
-// at 0 so that it is never wrecked): the main
-// thread's CPU, the intervals between race frames, and the whole process.
+// at 0 so that it is never wrecked), called directly and through runGame as
+// the game does: the CPU of the thread that runs the race, the intervals
+// between race frames, and the whole process.
 //
 // Each figure is one run of QV_SDL_BENCH_SECONDS seconds (3 unless set); the
 // CPU shares are per cent of one core over the run's wall time.
@@ -117,8 +118,10 @@ void BM_SdlLegalScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlLegalScreen)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The race with the sound on, on the first track.
-void BM_SdlRace(benchmark::State& state) {
+// The race with the sound on, on the first track; `threaded`: run as the
+// game runs it, on a thread of its own beside the window's (SdlHost::runGame),
+// the thread's CPU figure then the game thread's.
+void sdlRace(benchmark::State& state, bool threaded) {
   std::string pattern = (std::filesystem::temp_directory_path() / "qv_bench_XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   const std::filesystem::path folder = pattern;
@@ -146,50 +149,71 @@ void BM_SdlRace(benchmark::State& state) {
   long frames = 0;
   long restarts = 0;
   CpuMeter cpu;
-  try {
-    game::startUp(g);
-    game::setUpRace(g);
-    hold();
-    cpu = CpuMeter{};
-    for (auto _ : state) {
-      const Time end = host->now() + secondsToTime(benchSeconds());
-      Time last = host->now();
-      while (last < end) {
-        try {
-          // The walls cost no damage here, so that the drive goes on.
-          race->damage = 0;
-          game::raceFrame(g);
-        } catch (const ProgramExit&) {
-          // Wrecked against a wall, which shut the kit down: the race again
-          // from the start.
-          race->keyFlags = {};
-          race->dirtLevel = 0;
-          game::startUp(g);
-          game::setUpRace(g);
-          hold();
-          ++restarts;
+  std::int64_t draws = 0;
+  const auto drive = [&] {
+    try {
+      game::startUp(g);
+      game::setUpRace(g);
+      hold();
+      cpu = CpuMeter{};
+      draws = host->windowDraws();
+      for (auto _ : state) {
+        const Time end = host->now() + secondsToTime(benchSeconds());
+        Time last = host->now();
+        while (last < end) {
+          try {
+            // The walls cost no damage here, so that the drive goes on.
+            race->damage = 0;
+            game::raceFrame(g);
+          } catch (const ProgramExit&) {
+            // Wrecked against a wall, which shut the kit down: the race again
+            // from the start.
+            race->keyFlags = {};
+            race->dirtLevel = 0;
+            game::startUp(g);
+            game::setUpRace(g);
+            hold();
+            ++restarts;
+          }
+          const Time t = host->now();
+          intervals.push_back(timeToSeconds(t - last) * 1e3);
+          last = t;
+          ++frames;
         }
-        const Time t = host->now();
-        intervals.push_back(timeToSeconds(t - last) * 1e3);
-        last = t;
-        ++frames;
       }
+    } catch (const ProgramExit&) {
+      state.SkipWithError("the race could not be set up");
     }
-  } catch (const ProgramExit&) {
-    state.SkipWithError("the race could not be set up");
+    cpu.report(state);
+    return 0;
+  };
+  if (threaded) {
+    host->runGame(drive);
+  } else {
+    drive();
   }
-  cpu.report(state);
   state.counters["frames_per_s"] = static_cast<double>(frames) / state.counters["seconds"];
   state.counters["frame_p50_ms"] = quantile(intervals, 0.5);
   state.counters["frame_p99_ms"] = quantile(intervals, 0.99);
   state.counters["frame_max_ms"] = quantile(intervals, 1.0);
   state.counters["restarts"] = static_cast<double>(restarts);
+  state.counters["draws_per_s"] =
+      static_cast<double>(host->windowDraws() - draws) / state.counters["seconds"];
   kit.shutDown();
   host->attachScreen({});
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
+
+void BM_SdlRace(benchmark::State& state) {
+  sdlRace(state, false);
+}
 BENCHMARK(BM_SdlRace)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SdlRaceThreaded(benchmark::State& state) {
+  sdlRace(state, true);
+}
+BENCHMARK(BM_SdlRaceThreaded)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace qv::pc

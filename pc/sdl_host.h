@@ -107,6 +107,8 @@ class SdlHost : public Machine {
   // (reported on stderr).
   std::filesystem::path saveScreenshot();
   SDL_Window* window() const { return window_; }
+  // How many times the window has been drawn.
+  std::int64_t windowDraws() const { return draws_.load(std::memory_order_relaxed); }
   // True when the audio device is open.
   bool hasAudio() const { return audio_ != 0; }
   // The gamepads open now.
@@ -239,6 +241,7 @@ class SdlHost : public Machine {
   Time lastDisplay_ = -kTimeUnitsPerSecond;
   bool windowRedraw_ = false;
   bool windowUpload_ = false;
+  std::atomic<std::int64_t> draws_{0};
 };
 
 }  // namespace qv::pc

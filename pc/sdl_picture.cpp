@@ -2,6 +2,7 @@
 // asked), showing layer 0 with its palette in one of the three scale modes,
 // the fullscreen toggle and the screenshots (the 2002 BMP, or a PNG).
 #include <png.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,7 @@ namespace {
 // Shown at most once a display frame (70 Hz, as often as the VGA scanned its
 // picture out); a frame held back is shown by the next call.
 constexpr Time kMinShowInterval = kFrameTime;
+constexpr const char* kSoftwareDrawThreads = "4";
 
 }  // namespace
 
@@ -42,6 +44,12 @@ void SdlHost::openWindow() {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Where OpenGL is Mesa's software rasterizer, it draws each picture on as
+  // many threads as there are cores, and for that moment takes every core
+  // from the sound; four keep up with every picture, at less CPU in all
+  // (measured in docs/performance.md). A player's own LP_NUM_THREADS wins;
+  // other drivers do not read it.
+  setenv("LP_NUM_THREADS", kSoftwareDrawThreads, 0);
   window_ =
       SDL_CreateWindow("Quarvel 2002", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -202,6 +210,7 @@ SdlHost::Layout SdlHost::layoutFor(int w, int h, ScaleMode mode) {
 }
 
 void SdlHost::render() {
+  draws_.fetch_add(1, std::memory_order_relaxed);
   int outW = 0;
   int outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
