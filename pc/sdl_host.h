@@ -175,8 +175,9 @@ class SdlHost : public Machine {
   void upload(const std::uint8_t* picture);
   void render();
   // With runGame: the program's side copies a changed screen for the window's
-  // side, which shows the newest one, at most once a display frame.
-  void handOver();
+  // side, which shows the newest one, at most once a display frame; true when
+  // the screen had changed.
+  bool handOver();
   void wakeWindow();
   void showHandedOver();
   // The picture a screenshot saves: the attached screen, or with runGame the

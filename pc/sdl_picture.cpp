@@ -126,8 +126,8 @@ void SdlHost::show(bool force) {
   showCost_ = std::max(cost, showCost_ - showCost_ / 8);
 }
 
-void SdlHost::handOver() {
-  if (!screenChanged()) return;
+bool SdlHost::handOver() {
+  if (!screenChanged()) return false;
   const Screen& s = screen();
   std::memcpy(shown_.data(), s.pixels, kLayerSize);
   std::memcpy(shown_.data() + kLayerSize, s.palette, kPaletteBytes);
@@ -140,6 +140,7 @@ void SdlHost::handOver() {
   }
   // One wake-up for the pictures the window's side has not taken yet.
   if (wake) wakeWindow();
+  return true;
 }
 
 void SdlHost::wakeWindow() {

@@ -30,8 +30,8 @@ constexpr int kSampleRate = 48000;
 // player's own PULSE_LATENCY_MSEC wins.
 constexpr const char* kServerBufferMs = "10";
 constexpr std::int16_t kFullAmplitude = 3000;
-// How long the first note waits at most for the device to start playing, from
-// when it was opened, and how often it looks.
+// How long the race waits at most for the device to start playing (from when
+// it was opened), and how often it looks.
 constexpr Time kAudioStartLimit = kTimeUnitsPerSecond * 3;
 constexpr Time kAudioPoll = kTimeUnitsPerSecond / 1000;
 

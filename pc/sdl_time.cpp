@@ -145,8 +145,7 @@ int SdlHost::takeClockEvents() {
 void SdlHost::present() {
   enter();
   if (threaded_) {
-    if (screenChanged()) drawnSincePulse_ = true;
-    handOver();
+    if (handOver()) drawnSincePulse_ = true;
     return;
   }
   if (screenChanged()) {
